@@ -1,0 +1,9 @@
+# One interface target that carries the project's warning set; every target of ours links it.
+add_library(project_warnings INTERFACE)
+target_compile_options(project_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wold-style-cast -Wshadow=compatible-local
+  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  -Wimplicit-fallthrough)
+if(LAUNCHER_WERROR)
+  target_compile_options(project_warnings INTERFACE -Werror)
+endif()

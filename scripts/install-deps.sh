@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing the launcher need.
+# Idempotent: when everything is installed it prints nothing and exits 0.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config git clang-format
+  qt6-base-dev libqt6dbus6 libgl-dev
+  libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev
+  libcli11-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  php-cli curl
+  fonts-quattrocento
+"
+
+missing=""
+for pkg in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $pkg"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

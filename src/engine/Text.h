@@ -1,0 +1,29 @@
+#pragma once
+// Text conversions. Everything shown and every path in memory is UTF-16; URLs, request bodies
+// and names on disk are UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The engine's caps on converted text, in UTF-16 code units and in UTF-8 bytes.
+inline constexpr std::size_t kMaxTextUnits = 4095;
+
+// Full conversions. Malformed input (bad UTF-8 sequences, unpaired surrogates) becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view utf8);
+
+// UTF-8 to UTF-16, keeping at most the first 4,095 code units (never half a surrogate pair).
+// A text that reaches the cap shows the "Too long" warning box with the source text.
+std::u16string FromUtf8(std::string_view utf8);
+
+// UTF-16 to UTF-8, keeping at most 4,095 bytes and cutting only between characters. A text that
+// reaches the cap shows the "Too long" warning box with the source text.
+std::string ToUtf8(std::u16string_view utf16);
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+};
+
+std::filesystem::path TemporarySibling(const std::filesystem::path& file) {
+  static std::atomic<unsigned> counter{0};
+  auto name = file.filename().string();
+  name = "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return file.parent_path() / name;
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& what, std::filesystem::path path, int code)
+    : std::runtime_error(what + " " + path.string() + ": " + std::strerror(code)),
+      path_(std::move(path)),
+      code_(code) {}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file) {
+  return ReadFilePrefix(file, SIZE_MAX);
+}
+
+std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& file, std::size_t limit) {
+  FileDescriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    throw FileError("Cannot open", file, errno);
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  while (bytes.size() < limit) {
+    const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t got = ::read(in.fd, buffer, want);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw FileError("Cannot read", file, errno);
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return bytes;
+}
+
+void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           std::filesystem::perms mode) {
+  const auto temporary = TemporarySibling(file);
+  FileDescriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            static_cast<mode_t>(mode))};
+  if (out.fd < 0) {
+    throw FileError("Cannot create", temporary, errno);
+  }
+  auto fail = [&](const char* what) {
+    const int code = errno;
+    ::unlink(temporary.c_str());
+    throw FileError(what, file, code);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      fail("Cannot write");
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  // The umask may have narrowed the mode given to open(); set it exactly.
+  if (::fchmod(out.fd, static_cast<mode_t>(mode)) != 0 || ::fsync(out.fd) != 0) {
+    fail("Cannot write");
+  }
+  if (::close(out.fd) != 0) {
+    out.fd = -1;
+    fail("Cannot write");
+  }
+  out.fd = -1;
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    fail("Cannot replace");
+  }
+}
+
+}  // namespace platform

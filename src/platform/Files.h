@@ -1,0 +1,38 @@
+#pragma once
+// Whole-file reading and crash-safe replacement of files.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A file-system failure: the path it concerns and the decimal system error code (errno).
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& what, std::filesystem::path path, int code);
+  const std::filesystem::path& Path() const { return path_; }
+  int Code() const { return code_; }
+
+ private:
+  std::filesystem::path path_;
+  int code_;
+};
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file);
+
+// Reads at most `limit` bytes from the start of a file.
+std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& file, std::size_t limit);
+
+// Writes the bytes to a temporary sibling, flushes it to disk and renames it over `file`, so that
+// readers see either the old or the new contents, never a part. `mode` sets the permission bits.
+void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+
+}  // namespace platform

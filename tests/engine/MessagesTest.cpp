@@ -1,0 +1,153 @@
+#include "engine/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/Text.h"
+#include "platform/ExecutableResources.h"
+#include "support/FakeControls.h"
+
+namespace engine {
+namespace {
+
+using testing_support::FakeLabel;
+
+// The texts are the launcher's own; this is the table the build embeds in this test program.
+TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
+  const StringTable table;  // the running executable's
+  MessageList list;
+  LoadMessages(list, table, kEnglishBase);
+  ASSERT_EQ(list.Count(), 11);
+  EXPECT_EQ(list[1], u"Checking files, please wait...");
+  EXPECT_EQ(list[2], u"Checking ");
+  EXPECT_EQ(list[3], u"Could not update files");
+  EXPECT_EQ(list[4], u"Downloading ");
+  EXPECT_EQ(list[5], u"Extracting ");
+  EXPECT_EQ(list[6], u"You may start the game");
+  EXPECT_EQ(list[7], u"All files are up to date");
+  EXPECT_EQ(list[8], u"Downloading updates list");
+  EXPECT_EQ(list[9], u"Update Failed");
+  EXPECT_EQ(list[10], u"Loading...");
+
+  LoadMessages(list, table, kPortugueseBase);
+  ASSERT_EQ(list.Count(), 11);
+  EXPECT_EQ(list[1], u"Verificando os arquivos...");
+  EXPECT_EQ(list[2], u"Verificando ");
+  EXPECT_EQ(list[3], u"Não foi possível atualizar os arquivos");
+  EXPECT_EQ(list[4], u"Baixando ");
+  EXPECT_EQ(list[5], u"Extraindo ");
+  EXPECT_EQ(list[6], u"Você já pode iniciar o jogo!");
+  EXPECT_EQ(list[7], u"Todos os arquivos estão atualizados");
+  EXPECT_EQ(list[8], u"Baixando a lista de atualizações...");
+  EXPECT_EQ(list[9], u"A atualização falhou");
+  EXPECT_EQ(list[10], u"Carregando...");
+
+  // Entry 0 of both blocks names the embedded font, which the table's executable carries.
+  for (int base : {kEnglishBase, kPortugueseBase}) {
+    LoadMessages(list, table, base);
+    EXPECT_EQ(FaceName(list), u"Quattrocento");
+    const std::string resource = Utf16ToUtf8(FontResourceName(list));
+    EXPECT_TRUE(platform::ExecutableResources().Find(platform::ResourceType::RcData, resource));
+  }
+
+  LoadMessages(list, table, 200);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(Messages, ABlockEndsAtItsFirstEmptyId) {
+  platform::ResourceBundle bundle;
+  for (std::uint16_t id : {0, 1, 2, 4, 5}) {
+    bundle.Put(platform::ResourceKey::Id(platform::ResourceType::String, id), {'x'});
+  }
+  MessageList list;
+  LoadMessages(list, StringTable(bundle), 0);
+  EXPECT_EQ(list.Count(), 3);
+  const auto generation = list.Generation();
+  LoadMessages(list, StringTable(bundle), 1);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_GT(list.Generation(), generation);
+}
+
+TEST(Messages, IndexOutsideTheListRaisesTheIndexError) {
+  MessageList list;
+  list.Assign({u"a", u"b"});
+  EXPECT_EQ(list[1], u"b");
+  for (int index : {2, -1, 11}) {
+    try {
+      (void)list[index];
+      FAIL() << index;
+    } catch (const ListIndexError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+}
+
+TEST(Messages, FaceNameIsTheTextAfterTheFirstBar) {
+  const struct {
+    std::u16string spec;
+    std::u16string face;
+    std::u16string resource;
+  } cases[] = {
+      {u"TrajanPro|Trajan Pro", u"Trajan Pro", u"TrajanPro"},
+      {u"A|B|C", u"B|C", u"A"},
+      {u"NoBar", u"NoBar", u""},
+      {u"|Face", u"Face", u""},
+  };
+  for (const auto& c : cases) {
+    MessageList list;
+    list.Assign({c.spec});
+    EXPECT_EQ(FaceName(list), c.face);
+    EXPECT_EQ(FontResourceName(list), c.resource);
+  }
+}
+
+TEST(Messages, RenderStatusFollowsTheTag) {
+  const StringTable table;
+  const struct {
+    int base;
+    std::int32_t tag;
+    std::u16string trailing;
+    std::u16string caption;
+  } cases[] = {
+      {kEnglishBase, -4, u"patch\\a.dat", u"Downloading patch\\a.dat"},
+      {kPortugueseBase, -4, u"patch\\a.dat", u"Baixando patch\\a.dat"},
+      {kEnglishBase, 6, u"ignored", u"You may start the game"},
+      {kPortugueseBase, 1, u"", u"Verificando os arquivos..."},
+  };
+  for (const auto& c : cases) {
+    MessageList list;
+    LoadMessages(list, table, c.base);
+    FakeLabel status, download, speed;
+    status.tag = c.tag;
+    RenderStatus(status, download, speed, list, c.trailing);
+    EXPECT_EQ(status.caption, c.caption);
+    for (const FakeLabel* label : {&status, &download, &speed}) {
+      EXPECT_EQ(label->fontName, u"Quattrocento");
+    }
+  }
+}
+
+TEST(Messages, RenderStatusWithTagZeroTouchesNothing) {
+  MessageList list;
+  LoadMessages(list, StringTable(), kEnglishBase);
+  FakeLabel status, download, speed;
+  status.tag = 0;
+  status.caption = u"as before";
+  RenderStatus(status, download, speed, list, u"x");
+  EXPECT_EQ(status.caption, u"as before");
+  EXPECT_EQ(status.fontName, u"design font");
+  EXPECT_EQ(speed.fontName, u"design font");
+}
+
+TEST(Messages, RenderStatusOutsideTheListRaises) {
+  MessageList list;
+  LoadMessages(list, StringTable(), kEnglishBase);
+  for (std::int32_t tag : {11, -11, INT32_MIN}) {
+    FakeLabel status, download, speed;
+    status.tag = tag;
+    EXPECT_THROW(RenderStatus(status, download, speed, list, u""), ListIndexError) << tag;
+  }
+}
+
+}  // namespace
+}  // namespace engine

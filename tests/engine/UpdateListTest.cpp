@@ -1,0 +1,234 @@
+#include "engine/UpdateList.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+#include "engine/Text.h"
+#include "support/RecordingDialogs.h"
+
+namespace engine {
+namespace {
+
+using testing_support::RecordingDialogs;
+
+constexpr const char* kHash = "0123456789abcdef0123456789abcdef";
+constexpr std::array<std::uint8_t, 16> kHashBytes = {
+    0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+
+struct Parsed {
+  UpdateList list;
+  std::vector<File> files;
+  std::vector<testing_support::ShownBox> boxes;
+};
+
+Parsed Parse(std::string_view body) {
+  RecordingDialogs dialogs;
+  Parsed parsed;
+  parsed.list = ParseUpdateList(body, parsed.files);
+  parsed.boxes = dialogs.Boxes();
+  return parsed;
+}
+
+TEST(UpdateList, ReadsHeaderSelfAndEntriesInDocumentOrder) {
+  const auto parsed = Parse(
+      "<?xml version=\"1.0\"?>\n<files>\n"
+      "  <header timestamp=\"00000000000000FF\"/>\n"
+      "  <self path=\"launcher.exe\" hash=\"ABCDEF0123456789ABCDEF0123456789\" size=\"77\"/>\n"
+      "  <critical path=\"bin\\client.exe\" hash=\"0123456789abcdef0123456789abcdef\" "
+      "size=\"10\"/>\n"
+      "  <!-- comments are not entries -->\n"
+      "  <file path=\"data\\a&amp;b.dat\" hash=\"0123456789ABCDEF0123456789ABCDEF\" size=\"20\" "
+      "once=\"\"><nested path=\"x\"/></file>\n"
+      "</files>");
+  EXPECT_TRUE(parsed.boxes.empty());
+  EXPECT_EQ(parsed.list.timestamp, 255u);
+  ASSERT_TRUE(parsed.list.self);
+  EXPECT_EQ(parsed.list.self->path, u"launcher.exe");
+  EXPECT_EQ(parsed.list.self->hash, "abcdef0123456789abcdef0123456789");
+  EXPECT_EQ(parsed.list.self->size, 77);
+  ASSERT_EQ(parsed.files.size(), 2u);
+  EXPECT_TRUE(parsed.files[0].critical);
+  EXPECT_FALSE(parsed.files[0].once);
+  EXPECT_EQ(parsed.files[0].path, u"bin\\client.exe");
+  EXPECT_EQ(parsed.files[0].hash, kHashBytes);
+  EXPECT_EQ(parsed.files[0].size, 10);
+  EXPECT_FALSE(parsed.files[1].critical);
+  EXPECT_TRUE(parsed.files[1].once);
+  EXPECT_EQ(parsed.files[1].path, u"data\\a&b.dat");
+  EXPECT_EQ(parsed.files[1].hash, kHashBytes);  // upper case gives the same bytes
+  EXPECT_TRUE(parsed.files[1].hashValid);
+}
+
+// One entry after the header; the table gives its attributes and what it must become.
+TEST(UpdateList, EntryAttributes) {
+  const struct {
+    const char* what;
+    std::string entry;
+    bool critical;
+    bool once;
+    std::int64_t size;
+    bool hashValid;
+  } cases[] = {
+      {"ordinary", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='5'/>", false,
+       false, 5, true},
+      {"Critical with a capital C", "<Critical path='p' hash='0123456789abcdef0123456789abcdef'/>",
+       false, false, 0, true},
+      {"once=\"0\"", "<file path='p' hash='0123456789abcdef0123456789abcdef' once='0'/>", false,
+       true, 0, true},
+      {"once=\"\"", "<critical path='p' hash='0123456789abcdef0123456789abcdef' once=''/>", true,
+       true, 0, true},
+      {"hex size", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='0x10'/>", false,
+       false, 16, true},
+      {"size not a number", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='ab'/>",
+       false, false, 0, true},
+      {"negative size", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='-3'/>", false,
+       false, -3, true},
+      {"34-character hash", "<file path='p' hash='0123456789abcdef0123456789abcdefZZ'/>", false,
+       false, 0, true},
+      {"31-character hash", "<file path='p' hash='0123456789abcdef0123456789abcde'/>", false, false,
+       0, false},
+      {"hash with a non-digit", "<file path='p' hash='0123456789abcdef0123456789abcdeg'/>", false,
+       false, 0, false},
+      {"no hash", "<file path='p'/>", false, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse("<r><h timestamp='1'/>" + c.entry + "</r>");
+    ASSERT_EQ(parsed.files.size(), 1u) << c.what;
+    const File& file = parsed.files[0];
+    EXPECT_EQ(file.critical, c.critical) << c.what;
+    EXPECT_EQ(file.once, c.once) << c.what;
+    EXPECT_EQ(file.size, c.size) << c.what;
+    EXPECT_EQ(file.hashValid, c.hashValid) << c.what;
+    if (c.hashValid) {
+      EXPECT_EQ(file.hash, kHashBytes) << c.what;
+    }
+  }
+}
+
+TEST(UpdateList, SelfOnlyInSecondPlace) {
+  const auto parsed = Parse(
+      "<r><h timestamp='1'/><file path='a' hash='0123456789abcdef0123456789abcdef'/>"
+      "<self path='s' hash='0123456789abcdef0123456789abcdef' size='3' once=''/></r>");
+  EXPECT_FALSE(parsed.list.self);
+  ASSERT_EQ(parsed.files.size(), 2u);
+  EXPECT_EQ(parsed.files[1].path, u"s");
+  EXPECT_EQ(parsed.files[1].size, 3);
+  EXPECT_TRUE(parsed.files[1].once);
+}
+
+TEST(UpdateList, TextBetweenEntriesBecomesAnEntryWithoutDigest) {
+  const auto parsed = Parse(
+      "<r><h timestamp='1'/>stray text<file path='a' hash='0123456789abcdef0123456789abcdef'/>"
+      "</r>");
+  ASSERT_EQ(parsed.files.size(), 2u);
+  EXPECT_EQ(parsed.files[0].path, u"");
+  EXPECT_FALSE(parsed.files[0].hashValid);
+}
+
+TEST(UpdateList, TimestampConversion) {
+  const struct {
+    std::string attribute;
+    std::optional<std::uint64_t> bits;  // nothing: the conversion error
+  } cases[] = {
+      {"timestamp='00000000000000FF'", 255},
+      {"timestamp='ff'", 255},
+      {"timestamp='7FEFFFFFFFFFFFFF'", 0x7FEFFFFFFFFFFFFF},
+      {"timestamp='FFFFFFFFFFFFFFFF'", ~std::uint64_t{0}},
+      {"timestamp='10000000000000000'", std::nullopt},  // 17 digits
+      {"timestamp=''", std::nullopt},
+      {"timestamp='zz'", std::nullopt},
+      {"timestamp=' 1'", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<File> files;
+    const std::string body = "<r><h " + c.attribute + "/></r>";
+    if (c.bits) {
+      EXPECT_EQ(ParseUpdateList(body, files).timestamp, *c.bits) << c.attribute;
+    } else {
+      EXPECT_THROW(ParseUpdateList(body, files), ConvertError) << c.attribute;
+    }
+  }
+  try {
+    HexTimestampToBits("0xzz");
+    FAIL();
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "'0xzz' is not a valid integer value");
+  }
+}
+
+TEST(UpdateList, EmptyRootFailsTheConversionOfBareHexPrefixWithoutAParseBox) {
+  RecordingDialogs dialogs;
+  std::vector<File> files;
+  try {
+    ParseUpdateList("<files/>", files);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "'0x' is not a valid integer value");
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST(UpdateList, ParseErrorShowsItsDescriptionAndKeepsWhatWasRead) {
+  const auto parsed = Parse(
+      "<r><h timestamp='2'/><file path='a' hash='0123456789abcdef0123456789abcdef'/>"
+      "<file path='b' hash='0123456789abcdef0123456789abcdef'/><file path='c' <broken");
+  ASSERT_EQ(parsed.boxes.size(), 1u);
+  EXPECT_EQ(parsed.boxes[0].caption, u"Error in XML file!");
+  EXPECT_EQ(parsed.boxes[0].icon, DialogIcon::Error);
+  EXPECT_FALSE(parsed.boxes[0].text.empty());
+  EXPECT_EQ(parsed.list.timestamp, 2u);
+  ASSERT_GE(parsed.files.size(), 2u);
+  EXPECT_EQ(parsed.files[0].path, u"a");
+  EXPECT_EQ(parsed.files[1].path, u"b");
+}
+
+TEST(UpdateList, BodyEndsAtItsFirstZeroByte) {
+  const std::string body("<r><h timestamp='3'/></r>\0<garbage", 35);
+  const auto parsed = Parse(body);
+  EXPECT_TRUE(parsed.boxes.empty());
+  EXPECT_EQ(parsed.list.timestamp, 3u);
+}
+
+TEST(UpdateList, OverlongPathWarnsAndKeepsTheFirst4095Units) {
+  const std::string path(5000, 'p');
+  const auto parsed =
+      Parse("<r><h timestamp='1'/><file path='" + path + "' hash='" + kHash + "'/></r>");
+  ASSERT_EQ(parsed.files.size(), 1u);
+  EXPECT_EQ(parsed.files[0].path, std::u16string(4095, u'p'));
+  ASSERT_EQ(parsed.boxes.size(), 1u);
+  EXPECT_EQ(parsed.boxes[0].caption, u"Warning");
+  EXPECT_EQ(parsed.boxes[0].text, u"Too long: \"" + Utf8ToUtf16(path) + u"\"");
+}
+
+TEST(UpdateList, TimestampsOrderAsDoubles) {
+  const std::uint64_t nan = 0x7FF8000000000001;
+  const std::uint64_t negativeZeroish = 0x8000000000000001;  // top bit set: negative
+  const struct {
+    std::uint64_t list;
+    std::uint64_t saved;
+    bool newer;
+  } cases[] = {
+      {255, 254, true},
+      {255, 255, false},
+      {254, 255, false},
+      {1, 0, true},
+      {0x4000000000000000, 0x3FF0000000000000, true},  // 2.0 > 1.0
+      {nan, 0, false},
+      {nan, negativeZeroish, false},
+      {nan, nan, false},
+      {0, nan, false},
+      {negativeZeroish, 0, false},
+      {0xFFF0000000000000, 0, false},  // -infinity
+      {0x7FEFFFFFFFFFFFFF, 0x7FEFFFFFFFFFFFFE, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsNewerTimestamp(c.list, c.saved), c.newer)
+        << std::hex << c.list << " vs " << c.saved;
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,184 @@
+// skinwright as operators run it: the real program on copies of a real executable.
+
+#include <gtest/gtest.h>
+
+#include "engine/Settings.h"
+#include "engine/SettingsRecord.h"
+#include "engine/Text.h"
+#include "platform/ExecutableImage.h"
+#include "platform/Files.h"
+#include "support/RecordingDialogs.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+
+ProcessResult Skinwright(std::vector<std::string> args) {
+  args.insert(args.begin(), SKINWRIGHT_EXE);
+  return RunProcess(args);
+}
+
+class SkinwrightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe = dir / "launcher";
+    std::filesystem::copy_file("/bin/true", exe);
+  }
+  std::uintmax_t Size() const { return std::filesystem::file_size(exe); }
+
+  TempDir dir;
+  std::filesystem::path exe;
+};
+
+TEST_F(SkinwrightTest, SettingsRoundTripAndTheExecutableStillRuns) {
+  const ProcessResult set =
+      Skinwright({"settings", "set", exe, "--base-url", "https://updates.example.org/jogo/",
+                  "--game-path", "bin\\Cliente Ünïcødé 日本.exe", "--reserved", "notas 😀",
+                  "--shortcut", "Orvane Quillmoor", "--no-shortcut", " 0", "--backup", "1"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out, "");
+
+  const ProcessResult show = Skinwright({"settings", "show", exe});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out,
+            "reserved: notas 😀\n"
+            "baseUrl: https://updates.example.org/jogo/\n"
+            "shortcutName: Orvane Quillmoor\n"
+            "noShortcut:  0\n"
+            "backup: 1\n"
+            "gamePath: bin\\Cliente Ünïcødé 日本.exe\n");
+
+  EXPECT_EQ(RunProcess({exe.string()}).exitCode, 0);
+  EXPECT_NE(std::filesystem::status(exe).permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
+
+  // The launcher decodes what the tool wrote.
+  testing_support::RecordingDialogs dialogs;
+  const engine::Settings settings(platform::ResourceBundle::ReadFromFile(exe),
+                                  engine::kSettingsResourceId, 0);
+  EXPECT_EQ(settings.gamePath, engine::Utf8ToUtf16("bin\\Cliente Ünïcødé 日本.exe"));
+  EXPECT_EQ(settings.shortcutName, u"Orvane Quillmoor");
+  EXPECT_TRUE(settings.noShortcut);
+  EXPECT_TRUE(settings.backup);
+}
+
+TEST_F(SkinwrightTest, SettingsDefaults) {
+  ASSERT_EQ(
+      Skinwright({"settings", "set", exe, "--base-url", "http://h/", "--game-path", "g"}).exitCode,
+      0);
+  EXPECT_EQ(Skinwright({"settings", "show", exe}).out,
+            "reserved: \nbaseUrl: http://h/\nshortcutName: \nnoShortcut: 0\nbackup: 0\n"
+            "gamePath: g\n");
+}
+
+TEST_F(SkinwrightTest, RewritingKeepsOtherResourcesAndNeverStacksBundles) {
+  testing_support::WriteFile(dir / "font.otf", "pretend font");
+  ASSERT_EQ(
+      Skinwright({"resource", "put", exe, "rcdata", "Quattrocento", dir / "font.otf"}).exitCode, 0);
+  const std::vector<std::string> set = {"settings",  "set",         exe, "--base-url",
+                                        "http://h/", "--game-path", "g"};
+  ASSERT_EQ(Skinwright(set).exitCode, 0);
+  const auto once = Size();
+  ASSERT_EQ(Skinwright(set).exitCode, 0);
+  EXPECT_EQ(Size(), once);
+
+  const ProcessResult list = Skinwright({"resource", "list", exe});
+  EXPECT_NE(list.out.find("rcdata \"Quattrocento\"\t12 bytes"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("rcdata 64832"), std::string::npos) << list.out;
+
+  // A damaged bundle reads as none and is replaced, not stacked on.
+  auto bytes = platform::ReadWholeFile(exe);
+  bytes[bytes.size() - 20] ^= 0xFF;
+  platform::ReplaceFileAtomically(exe, bytes, std::filesystem::perms(0755));
+  const ProcessResult show = Skinwright({"settings", "show", exe});
+  EXPECT_EQ(show.exitCode, 1);
+  ASSERT_EQ(Skinwright(set).exitCode, 0);
+  EXPECT_LT(Size(), once);  // the font went with the damaged bundle
+  const auto image = platform::InspectExecutable(platform::ReadWholeFile(exe));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->imageEnd, std::filesystem::file_size("/bin/true"));
+  EXPECT_EQ(RunProcess({exe.string()}).exitCode, 0);
+}
+
+TEST_F(SkinwrightTest, ShowWithoutSettingsFailsClearly) {
+  const ProcessResult show = Skinwright({"settings", "show", exe});
+  EXPECT_EQ(show.exitCode, 1);
+  EXPECT_NE(show.err.find("has no settings"), std::string::npos) << show.err;
+  EXPECT_EQ(show.out, "");
+}
+
+TEST_F(SkinwrightTest, RefusesFilesThatAreNotExecutablesAndLeavesThemUnchanged) {
+  const auto text = dir / "notes.txt";
+  testing_support::WriteFile(text, "just some notes\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"settings", "set", text, "--base-url", "http://h/", "--game-path", "g"},
+      {"settings", "show", text},
+      {"strings", "set", text, STRINGS_FILE},
+      {"resource", "put", text, "rcdata", "1", text},
+  };
+  for (const auto& command : commands) {
+    const ProcessResult result = Skinwright(command);
+    EXPECT_EQ(result.exitCode, 1) << command[0];
+    EXPECT_NE(result.err.find("is not an executable"), std::string::npos) << result.err;
+    EXPECT_EQ(testing_support::ReadFile(text), "just some notes\n");
+  }
+  const ProcessResult missing = Skinwright({"settings", "show", dir / "missing"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("missing"), std::string::npos) << missing.err;
+}
+
+TEST_F(SkinwrightTest, UsageErrorsExitWithTwoAndHelpWithZero) {
+  const std::vector<std::vector<std::string>> usage = {
+      {},
+      {"paint"},
+      {"settings"},
+      {"settings", "set", exe, "--game-path", "g"},
+      {"settings", "set", exe, "--base-url", "http://h/"},
+      {"settings", "set", exe, "--base-url", "http://h/", "--game-path", "g", "--colour", "red"},
+      {"settings", "show"},
+      {"resource", "get", exe, "rcdata"},
+  };
+  for (const auto& args : usage) {
+    const ProcessResult result = Skinwright(args);
+    EXPECT_EQ(result.exitCode, 2) << (args.empty() ? "no arguments" : args.back());
+    EXPECT_NE(result.err, "");
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"},
+                                                                {"settings", "--help"},
+                                                                {"settings", "set", "--help"},
+                                                                {"strings", "show", "--help"},
+                                                                {"resource", "put", "--help"}}) {
+    const ProcessResult result = Skinwright(args);
+    EXPECT_EQ(result.exitCode, 0) << args[0];
+    EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(Size(), std::filesystem::file_size("/bin/true"));
+}
+
+TEST_F(SkinwrightTest, StringsAndResourcesRoundTrip) {
+  ASSERT_EQ(Skinwright({"strings", "set", exe, STRINGS_FILE}).exitCode, 0);
+  const ProcessResult show = Skinwright({"strings", "show", exe});
+  ASSERT_EQ(show.exitCode, 0);
+  EXPECT_NE(show.out.find("4 \"Downloading \"\n"), std::string::npos);
+  EXPECT_NE(show.out.find("103 \"Não foi possível atualizar os arquivos\"\n"), std::string::npos);
+  // What show prints, set reads back unchanged.
+  testing_support::WriteFile(dir / "strings.txt", show.out);
+  ASSERT_EQ(Skinwright({"strings", "set", exe, dir / "strings.txt"}).exitCode, 0);
+  EXPECT_EQ(Skinwright({"strings", "show", exe}).out, show.out);
+
+  testing_support::WriteFile(dir / "blob", std::string("\0\x01\xFF", 3));
+  ASSERT_EQ(Skinwright({"resource", "put", exe, "rcdata", "7", dir / "blob"}).exitCode, 0);
+  ASSERT_EQ(Skinwright({"resource", "get", exe, "rcdata", "7", dir / "out"}).exitCode, 0);
+  EXPECT_EQ(testing_support::ReadFile(dir / "out"), std::string("\0\x01\xFF", 3));
+  ASSERT_EQ(Skinwright({"resource", "remove", exe, "rcdata", "7"}).exitCode, 0);
+  const ProcessResult gone = Skinwright({"resource", "get", exe, "rcdata", "7", dir / "out"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find("has no resource rcdata 7"), std::string::npos) << gone.err;
+  EXPECT_EQ(Skinwright({"resource", "put", exe, "icons", "7", dir / "blob"}).exitCode, 1);
+}
+
+}  // namespace

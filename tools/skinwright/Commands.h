@@ -1,0 +1,35 @@
+#pragma once
+// The skinwright commands. Each throws ToolError for a failure the user must see.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/SettingsRecord.h"
+
+namespace skinwright {
+
+struct SettingsOptions {
+  std::string reserved;
+  std::string baseUrl;
+  std::string shortcutName;
+  std::string noShortcut = "0";
+  std::string backup = "0";
+  std::string gamePath;
+};
+
+void SetSettings(const std::filesystem::path& exe, const SettingsOptions& options);
+std::string ShowSettings(const std::filesystem::path& exe);
+
+void SetStrings(const std::filesystem::path& exe, const std::filesystem::path& stringsFile);
+std::string ShowStrings(const std::filesystem::path& exe);
+
+std::string ListResources(const std::filesystem::path& exe);
+void PutResource(const std::filesystem::path& exe, const std::string& type, const std::string& key,
+                 const std::filesystem::path& input);
+void GetResource(const std::filesystem::path& exe, const std::string& type, const std::string& key,
+                 const std::filesystem::path& output);
+void RemoveResource(const std::filesystem::path& exe, const std::string& type,
+                    const std::string& key);
+
+}  // namespace skinwright
