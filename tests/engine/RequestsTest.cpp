@@ -1,0 +1,27 @@
+#include "engine/Requests.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+TEST(Requests, PercentEncodingKeepsOnlyUnreservedCharacters) {
+  EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
+  EXPECT_EQ(PercentEncode("a b/c\\d;e%f+g"), "a%20b%2Fc%5Cd%3Be%25f%2Bg");
+  EXPECT_EQ(PercentEncode("ç"), "%C3%A7");
+  EXPECT_EQ(PercentEncode(""), "");
+}
+
+TEST(Requests, AddressesAndBodies) {
+  const std::string base = "https://h/up/";
+  EXPECT_EQ(LargeFileUrl(base, "bin\\a b.dat"), "https://h/up/bin/a%20b.dat.bz2");
+  EXPECT_EQ(LargeFileUrl(base, "x\\y\\z"), "https://h/up/x/y/z.bz2");
+  EXPECT_EQ(SelfFileUrl(base, "Launcher Ç.exe"), "https://h/up/Launcher%20%C3%87.exe.bz2");
+  EXPECT_EQ(SelfFileUrl(base, "a\\b"), "https://h/up/a%2Fb.bz2");
+  EXPECT_EQ(BatchList({"bin\\a.dat", "b.dat"}), "bin\\a.dat.bz2;b.dat.bz2");
+  EXPECT_EQ(BatchBody({"bin\\a.dat", "b.dat"}), "files=bin%5Ca.dat.bz2%3Bb.dat.bz2");
+  EXPECT_EQ(BatchBody({"one"}), "files=one.bz2");
+}
+
+}  // namespace
+}  // namespace engine

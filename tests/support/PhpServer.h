@@ -1,0 +1,32 @@
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+// PHP's built-in web server on 127.0.0.1 and a free port, serving `root`; stopped at the end.
+class PhpServer {
+ public:
+  explicit PhpServer(const std::filesystem::path& root);
+  ~PhpServer();
+  PhpServer(const PhpServer&) = delete;
+  PhpServer& operator=(const PhpServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port>/"
+  std::string BaseUrl() const;
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreePort();
+
+// True once something accepts connections on 127.0.0.1:port.
+bool Accepts(int port);
+
+}  // namespace testing_support

@@ -1,0 +1,48 @@
+#pragma once
+// Writing files.xml, and reading back the one a previous publish left.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace publish {
+
+struct ListedFile {
+  std::string path;       // as listed: UTF-8, folders separated by "\"
+  std::string hash;       // 32 lower-case hexadecimal digits of the contents
+  std::int64_t size = 0;  // bytes of the .bz2 as served
+  bool critical = false;
+  bool once = false;
+};
+
+struct ListEntries {
+  std::optional<ListedFile> self;
+  std::vector<ListedFile> files;  // sorted by path
+};
+
+// Timestamps stay below this value, where ordering them as doubles equals the integer order.
+inline constexpr std::uint64_t kTimestampLimit = 0x7FF0000000000000;
+
+// The entries as the document writes them, one element per line.
+std::string FormatEntries(const ListEntries& entries);
+
+// The whole document.
+std::string FormatList(std::uint64_t timestamp, const ListEntries& entries);
+
+struct PreviousList {
+  std::uint64_t timestamp = 0;
+  ListEntries entries;
+  std::map<std::string, ListedFile> byPath;  // the self entry included
+};
+
+// The list a previous publish left in `file`; nothing when there is none or it cannot be read
+// as an update list.
+std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file);
+
+// 16 upper-case hexadecimal digits.
+std::string FormatTimestamp(std::uint64_t timestamp);
+
+}  // namespace publish

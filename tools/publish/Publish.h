@@ -1,0 +1,46 @@
+#pragma once
+// Turns a client folder into what the update server serves: one .bz2 per file, files.xml and
+// download.php.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace publish {
+
+struct PublishOptions {
+  std::filesystem::path clientDir;
+  std::filesystem::path outDir;
+  std::optional<std::string> self;    // the launcher's file name in the client folder
+  std::vector<std::string> critical;  // fnmatch patterns against "/"-separated names
+  std::vector<std::string> once;
+  std::optional<std::uint64_t> timestamp;
+  unsigned threads = 0;  // 0: one per processor
+};
+
+struct PublishSummary {
+  std::size_t files = 0;  // self entry included
+  std::size_t reused = 0;
+  std::size_t removed = 0;
+  std::uint64_t bytesIn = 0;
+  std::uint64_t bytesOut = 0;
+  std::uint64_t timestamp = 0;
+  bool timestampChanged = false;
+};
+
+struct PublishProgress {
+  std::size_t filesDone = 0;
+  std::size_t filesTotal = 0;
+  std::uint64_t bytesDone = 0;
+  std::uint64_t bytesTotal = 0;
+};
+
+// Throws PublishError; the previous files.xml then stays in place. `onProgress`, when given,
+// is called from a monitoring thread a few times per second.
+PublishSummary Publish(const PublishOptions& options,
+                       const std::function<void(const PublishProgress&)>& onProgress = {});
+
+}  // namespace publish

@@ -1,0 +1,102 @@
+// launcher-publish: turns a client folder into what the update server serves.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "FilesXml.h"
+#include "Publish.h"
+#include "PublishError.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::uint64_t ParseTimestamp(const std::string& text) {
+  if (text.empty() || text.size() > 16 ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw CLI::ValidationError("--timestamp", "expected 1 to 16 hexadecimal digits, got " + text);
+  }
+  return std::stoull(text, nullptr, 16);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "launcher-publish: turns a client folder into files.xml, one .bz2 per file and "
+      "download.php, ready for any web server"};
+  publish::PublishOptions options;
+  std::string client, out, self, timestamp;
+  unsigned threads = 0;
+  app.add_option("CLIENT_DIR", client, "The game client as players should have it")->required();
+  app.add_option("OUT_DIR", out, "Folder the web server serves below the base address")->required();
+  app.add_option("--self", self, "The launcher's file name in CLIENT_DIR (listed as self entry)");
+  app.add_option("--critical", options.critical,
+                 "Pattern (fnmatch, \"/\" between folders) of files verified on every start")
+      ->take_all();
+  app.add_option("--once", options.once,
+                 "Pattern of files installed once and never replaced (settings the player edits)")
+      ->take_all();
+  app.add_option("--timestamp", timestamp,
+                 "List timestamp, 16 hexadecimal digits (default: "
+                 "newer than the last publish when anything changed)");
+  app.add_option("--threads", threads, "Compression threads (default: one per processor)");
+  app.footer(
+      "Example:\n  launcher-publish ./client /var/www/updates --self launcher "
+      "--critical 'bin/*' --once 'config/*.ini'");
+  try {
+    app.parse(argc, argv);
+    if (!timestamp.empty()) {
+      options.timestamp = ParseTimestamp(timestamp);
+    }
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : kUsageError;
+  }
+  options.clientDir = client;
+  options.outDir = out;
+  if (!self.empty()) {
+    options.self = self;
+  }
+  options.threads = threads;
+
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    const auto summary = publish::Publish(options, [&](const publish::PublishProgress& p) {
+      if (terminal) {
+        std::fprintf(stderr, "\r\033[Kpublishing: %zu/%zu files, %s of %s", p.filesDone,
+                     p.filesTotal, Megabytes(p.bytesDone).c_str(), Megabytes(p.bytesTotal).c_str());
+        std::fflush(stderr);
+      }
+    });
+    if (terminal) {
+      std::fprintf(stderr, "\r\033[K");
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("Published %zu files: %s in, %s out, %zu reused, %zu removed, %.1f s\n",
+                summary.files, Megabytes(summary.bytesIn).c_str(),
+                Megabytes(summary.bytesOut).c_str(), summary.reused, summary.removed, seconds);
+    std::printf("Timestamp %s (%s)\n", publish::FormatTimestamp(summary.timestamp).c_str(),
+                summary.timestampChanged ? "new" : "unchanged: players skip the full check");
+  } catch (const publish::PublishError& error) {
+    if (terminal) {
+      std::fprintf(stderr, "\r\033[K");
+    }
+    std::cerr << "launcher-publish: " << error.what() << "\nThe previous files.xml was left in "
+              << "place.\n";
+    return 1;
+  }
+  return 0;
+}
