@@ -40,7 +40,9 @@ class Button {
 // The taskbar button's progress display; a run holds a pointer that may be null (none).
 class Taskbar {
  public:
+  enum class State { NoProgress, Normal };
   virtual ~Taskbar() = default;
+  virtual void SetProgressState(State state) = 0;
   virtual void SetProgressValue(std::int64_t completed, std::int64_t total) = 0;
 };
 

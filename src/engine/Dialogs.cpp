@@ -15,7 +15,8 @@ std::atomic<Dialogs*> installed{&defaultDialogs};
 
 void StderrDialogs::ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                    DialogIcon /*icon*/) {
-  const std::string line = Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text) + "\n";
+  std::string line = EscapeControlCharacters(Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text));
+  line += "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-enum class DialogIcon { Error, Warning, Information };
+enum class DialogIcon { None, Error, Warning, Information };
 
 class Dialogs {
  public:
@@ -16,7 +16,8 @@ class Dialogs {
                               DialogIcon icon) = 0;
 };
 
-// Prints "caption: text" as one line on stderr.
+// Prints "caption: text" as one line on stderr. Control characters (a server's bytes can reach
+// a box) are written as \xNN so that they cannot drive the terminal.
 class StderrDialogs final : public Dialogs {
  public:
   void ShowMessageBox(const std::u16string& text, const std::u16string& caption,

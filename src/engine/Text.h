@@ -15,6 +15,10 @@ inline constexpr std::size_t kMaxTextUnits = 4095;
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Control characters other than line break and tab written as \xNN, so that text from outside
+// cannot drive a terminal.
+std::string EscapeControlCharacters(std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view utf8);
 

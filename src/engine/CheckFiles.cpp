@@ -1,0 +1,89 @@
+// Local verification: the checker pool decides which listed files are current and leaves in the
+// list only what must be fetched, closed by the end sentinel.
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/CheckerThread.h"
+#include "engine/DownloaderThread.h"
+#include "engine/Messages.h"
+
+namespace engine {
+namespace {
+
+File EndSentinel() {
+  File sentinel;
+  sentinel.size = -1;
+  return sentinel;
+}
+
+}  // namespace
+
+void TDownloaderThread::CheckFiles(bool fullCheck) {
+  if (Terminated()) {
+    return;
+  }
+  std::vector<File>& files = *files_;
+  // Critical entries first, in their order.
+  std::size_t k = 0;
+  while (k < files.size() && files[k].critical) {
+    ++k;
+  }
+  for (std::size_t i = k + 1; i < files.size(); ++i) {
+    if (files[i].critical) {
+      std::swap(files[i], files[k]);
+      ++k;
+    }
+  }
+
+  ShowStatus(kMsgCheckingFiles);
+  fields.SetTotalMax(static_cast<std::int64_t>(files.size())).SetTotalPosition(0);
+  Apply();
+
+  std::mutex mutex;
+  std::int32_t nextIndex = 0;
+  files.push_back(EndSentinel());
+  const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::unique_ptr<TCheckerThread>> workers;
+  for (unsigned i = 0; i < cpuCount; ++i) {
+    workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex,
+                                                       &nextIndex, &files, fullCheck, ui_));
+  }
+  while (!workers.empty()) {
+    workers.back()->WaitFor();
+    workers.pop_back();
+  }
+
+  totalSize = 0;
+  std::vector<File> remaining;
+  for (auto& entry : files) {
+    if (entry.size != -1) {
+      totalSize += entry.size;
+      remaining.push_back(std::move(entry));
+    }
+  }
+  files = std::move(remaining);
+  if (!files.empty()) {
+    files.push_back(EndSentinel());
+  }
+  ClearStatus();
+  Apply();
+}
+
+void TDownloaderThread::OrderLargeFirst() {
+  std::vector<File>& files = *files_;
+  std::size_t k = 0;
+  while (k < files.size() && files[k].size > kLargeFileSize) {
+    ++k;
+  }
+  for (std::size_t i = k + 1; i < files.size(); ++i) {
+    if (files[i].size > kLargeFileSize) {
+      std::swap(files[i], files[k]);
+      ++k;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// One worker of the checker pool: takes entries of the shared list one at a time under the
+// pool's lock and marks those whose local file is current (size -1).
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/Controls.h"
+#include "engine/Thread.h"
+#include "engine/UiThread.h"
+#include "engine/UpdateList.h"
+
+namespace engine {
+
+class TCheckerThread : public TThread {
+ public:
+  TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
+                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui);
+  ~TCheckerThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  // On the user-interface thread: the total bar shows the index of the entry taken last.
+  void UpdateProgress(std::int64_t at) { progressBar->SetPosition(at); }
+
+  bool fullCheck;
+  std::vector<File>* files;
+  std::int32_t* nextIndex;
+  std::mutex* mutex;
+  ProgressBar* progressBar;
+  std::int64_t position = 0;
+  UiThread& ui_;
+};
+
+}  // namespace engine

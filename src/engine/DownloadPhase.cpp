@@ -1,0 +1,126 @@
+// The download phase: large files by a request each, then the rest in batches to download.php
+// cut by the batch budget, with one repeat of a batch that met a non-bzip2 answer.
+
+#include <cerrno>
+#include <filesystem>
+
+#include "engine/Dialogs.h"
+#include "engine/DownloaderThread.h"
+#include "engine/FileMD5.h"
+#include "engine/Messages.h"
+#include "engine/Requests.h"
+#include "engine/Text.h"
+
+namespace engine {
+
+bool TDownloaderThread::DownloadFiles() {
+  std::vector<File>& files = *files_;
+  CreateTargetFolders();
+  if (files.empty()) {
+    ShowStatus(kMsgUpToDate);
+    Apply();
+    return true;
+  }
+
+  // The game executable's folder, with every missing parent.
+  const auto cut = settings.gamePath.find_last_of(u"\\/:");
+  if (cut != std::u16string::npos) {
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::current_path() / DiskPath(settings.gamePath.substr(0, cut + 1)), error);
+    if (error) {
+      ShowMessageBox(u"Nie utworzono dla run_custom", u"", DialogIcon::Error);
+    }
+  }
+  SetTaskbarState(Taskbar::State::Normal);
+
+  current = 0;
+  received = 0;
+  fields.SetTotalPosition(0).SetTotalMax(totalSize);
+  Apply();
+  lastTick = Tick();
+
+  auto fail = [&] {
+    AbandonTarget();
+    if (!Terminated()) {
+      ReportFailedTransfer();
+    }
+    return false;
+  };
+
+  // Large files, one request each. A request that ends without its whole stream is a failed
+  // transfer too, or the same file would be asked for without end.
+  while (files[current].size > kLargeFileSize) {
+    const std::size_t requested = current;
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+      return fail();
+    }
+    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[current].path));
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+    SetCommonOptions(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    bool ok = false;
+    try {
+      ok = Perform(handle);
+    } catch (...) {
+      curl_easy_cleanup(handle);
+      throw;
+    }
+    curl_easy_cleanup(handle);
+    if (!ok || current == requested) {
+      return fail();
+    }
+  }
+
+  // Batches.
+  curl_easy_reset(easyHandle_);
+  curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+  SetCommonOptions(easyHandle_);
+  curl_easy_setopt(easyHandle_, CURLOPT_POST, 1L);
+  url = Utf16ToUtf8(settings.baseUrl) + "download.php";
+  curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
+
+  std::u16string retryPath;
+  std::vector<std::string> batch;
+  std::uint32_t sum = 0;
+  const std::size_t n = files.size();
+  for (std::size_t i = current; i + 1 < n; ++i) {
+    sum += static_cast<std::uint32_t>(static_cast<std::uint64_t>(files[i].size));
+    batch.push_back(ToUtf8(files[i].path));
+    if (sum <= kBatchBudget && i != n - 2) {
+      continue;
+    }
+    body = BatchBody(batch);
+    curl_easy_setopt(easyHandle_, CURLOPT_POSTFIELDS, body.c_str());
+    const bool ok = Perform(easyHandle_);
+    batch.clear();
+    sum = 0;
+    if (!ok) {
+      if (bzResult == BZ_DATA_ERROR_MAGIC && files[current].path != retryPath && !Terminated()) {
+        retryPath = files[current].path;
+        i = current - 1;  // the next batch starts at the entry that met the error
+        continue;
+      }
+      return fail();
+    }
+    // The answer must have carried every stream of the batch.
+    if (current != i + 1) {
+      return fail();
+    }
+  }
+
+  if (digestMismatch_) {
+    // Each mismatch was reported as it happened; the run has not brought the client up to date.
+    ShowStatus(kMsgCouldNotUpdate);
+    Apply();
+    return false;
+  }
+  ShowStatus(kMsgMayStart);
+  Apply();
+  return true;
+}
+
+}  // namespace engine

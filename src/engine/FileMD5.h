@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "engine/Md5.h"
+
+namespace engine {
+
+// The MD5 digest of a local file, read in 65,536-byte chunks. When the file cannot be opened it
+// shows a box (text: the path, caption: the decimal error code) and returns false. A read error
+// part-way ends the digest there, as the end of the file would.
+bool FileMD5(const std::u16string& path, Md5Digest& digest);
+
+// A path of the update list ("\" between folders) as a path on this system's disk.
+std::string DiskPath(const std::u16string& listedPath);
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// A worker thread in the manner the run and the checkers are written: override Execute, poll
+// Terminated, and WaitFor the end. A derived class must stop and wait for its thread in its own
+// destructor (StopAndWait), because Execute may use its members until it returns.
+
+#include <atomic>
+#include <thread>
+
+namespace engine {
+
+class TThread {
+ public:
+  explicit TThread(bool createSuspended);
+  virtual ~TThread();
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  // Starts a thread created suspended; does nothing when it already started.
+  void Start();
+  // Asks Execute to end; it ends when it next looks at Terminated.
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  // True once Execute has returned.
+  bool Finished() const { return finished_; }
+  // Waits for Execute to return (at once when the thread never started).
+  void WaitFor();
+
+ protected:
+  virtual void Execute() = 0;
+  // Terminate, then WaitFor; for the destructors of derived classes.
+  void StopAndWait();
+
+ private:
+  void Run();
+
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> started_{false};
+  std::thread thread_;
+};
+
+}  // namespace engine

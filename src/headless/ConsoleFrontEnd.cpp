@@ -1,0 +1,109 @@
+#include "headless/ConsoleFrontEnd.h"
+
+#include <algorithm>
+
+#include "engine/Messages.h"
+#include "engine/Text.h"
+
+namespace headless {
+namespace {
+
+// A redraw on a terminal at most this often; a plain progress line at most this often.
+constexpr auto kTerminalInterval = std::chrono::milliseconds(100);
+constexpr auto kPlainInterval = std::chrono::seconds(2);
+constexpr int kBarWidth = 30;
+
+}  // namespace
+
+void ConsoleLabel::SetCaption(const std::u16string& caption) {
+  caption_ = caption;
+  if (isStatus_) {
+    view_.StatusChanged();
+  } else {
+    view_.ProgressChanged();
+  }
+}
+
+void ConsoleBar::SetMax(std::int64_t max) {
+  max_ = max;
+  view_.ProgressChanged();
+}
+
+void ConsoleBar::SetPosition(std::int64_t position) {
+  position_ = position;
+  view_.ProgressChanged();
+}
+
+ConsoleView::ConsoleView(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+
+void ConsoleView::ClearProgressLine() {
+  if (terminal_ && progressShown_) {
+    std::fputs("\r\033[K", out_);
+    progressShown_ = false;
+  }
+}
+
+void ConsoleView::StatusChanged() {
+  const std::u16string& text = status.Caption();
+  if (text.empty() || text == lastStatus_) {
+    return;
+  }
+  lastStatus_ = text;
+  // On a terminal the file being downloaded shows in the progress line instead.
+  if (terminal_ && status.Tag() == -engine::kMsgDownloading) {
+    ProgressChanged();
+    return;
+  }
+  ClearProgressLine();
+  std::fprintf(out_, "%s\n", engine::EscapeControlCharacters(engine::Utf16ToUtf8(text)).c_str());
+  std::fflush(out_);
+}
+
+std::string ConsoleView::ProgressLine() const {
+  const std::int64_t max = totalBar.Max();
+  const double fraction =
+      max > 0 ? std::clamp(static_cast<double>(totalBar.Position()) / static_cast<double>(max),
+                           0.0, 1.0)
+              : 0.0;
+  const int filled = static_cast<int>(fraction * kBarWidth);
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+  line += engine::Utf16ToUtf8(download.Caption());
+  if (!speed.Caption().empty()) {
+    line += "  " + engine::Utf16ToUtf8(speed.Caption());
+  }
+  if (terminal_ && status.Tag() == -engine::kMsgDownloading) {
+    line += "  " + engine::Utf16ToUtf8(status.Caption());
+  }
+  return engine::EscapeControlCharacters(line);
+}
+
+void ConsoleView::ProgressChanged() {
+  if (download.Caption().empty() || !download.Visible()) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastDrawn_ < (terminal_ ? kTerminalInterval : kPlainInterval)) {
+    return;
+  }
+  lastDrawn_ = now;
+  std::string line = ProgressLine();
+  if (terminal_) {
+    // Keep to one terminal line: cut long file names rather than wrap.
+    if (line.size() > 150) {
+      line.resize(150);
+    }
+    std::fprintf(out_, "\r\033[K%s", line.c_str());
+    progressShown_ = true;
+  } else {
+    std::fprintf(out_, "%s\n", line.c_str());
+  }
+  std::fflush(out_);
+}
+
+void ConsoleView::Finish() {
+  ClearProgressLine();
+  std::fflush(out_);
+}
+
+}  // namespace headless

@@ -1,0 +1,45 @@
+// The launcher: brings the game client in its folder up to date, then lets the player start it.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+
+#include "headless/RunHeadless.h"
+#include "platform/ExecutablePath.h"
+#include "platform/Process.h"
+
+#ifndef LAUNCHER_VERSION
+#define LAUNCHER_VERSION "0"
+#endif
+
+int main(int argc, char** argv) {
+  platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+  CLI::App app{"Brings the game client in this launcher's folder up to date."};
+  bool headless = false;
+  bool fullCheck = false;
+  app.add_flag("--headless", headless, "Run one update in the terminal instead of the window");
+  app.add_flag("--full-check", fullCheck, "Verify the contents of every file, as the full-check "
+                                          "button does");
+  app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : 2;
+  }
+
+  // List paths, backup and data.dat resolve inside the client folder however we were started.
+  std::error_code error;
+  std::filesystem::current_path(platform::ExecutableFolder(), error);
+  if (error) {
+    std::fprintf(stderr, "Cannot enter the launcher's folder %s: %s\n",
+                 platform::ExecutableFolder().c_str(), error.message().c_str());
+    return 1;
+  }
+  if (!headless) {
+    std::fputs("This build has no window yet: updating in the terminal.\n", stderr);
+  }
+  return headless::RunHeadless(fullCheck);
+}
