@@ -26,17 +26,7 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
     return;
   }
   std::vector<File>& files = *files_;
-  // Critical entries first, in their order.
-  std::size_t k = 0;
-  while (k < files.size() && files[k].critical) {
-    ++k;
-  }
-  for (std::size_t i = k + 1; i < files.size(); ++i) {
-    if (files[i].critical) {
-      std::swap(files[i], files[k]);
-      ++k;
-    }
-  }
+  MoveCriticalFirst(files);
 
   ShowStatus(kMsgCheckingFiles);
   fields.SetTotalMax(static_cast<std::int64_t>(files.size())).SetTotalPosition(0);
@@ -48,8 +38,8 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
-    workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex,
-                                                       &nextIndex, &files, fullCheck, ui_));
+    workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex, &nextIndex,
+                                                       &files, fullCheck, ui_));
   }
   while (!workers.empty()) {
     workers.back()->WaitFor();
@@ -70,20 +60,6 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   }
   ClearStatus();
   Apply();
-}
-
-void TDownloaderThread::OrderLargeFirst() {
-  std::vector<File>& files = *files_;
-  std::size_t k = 0;
-  while (k < files.size() && files[k].size > kLargeFileSize) {
-    ++k;
-  }
-  for (std::size_t i = k + 1; i < files.size(); ++i) {
-    if (files[i].size > kLargeFileSize) {
-      std::swap(files[i], files[k]);
-      ++k;
-    }
-  }
 }
 
 }  // namespace engine

@@ -21,7 +21,9 @@ TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mute
   }
 }
 
-TCheckerThread::~TCheckerThread() { StopAndWait(); }
+TCheckerThread::~TCheckerThread() {
+  StopAndWait();
+}
 
 void TCheckerThread::Execute() {
   for (;;) {

@@ -83,33 +83,32 @@ bool TDownloaderThread::DownloadFiles() {
   url = Utf16ToUtf8(settings.baseUrl) + "download.php";
   curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
 
+  // The first answer that is not a bzip2 stream at an entry makes the batch start again there;
+  // the second at the same entry fails the phase.
   std::u16string retryPath;
-  std::vector<std::string> batch;
-  std::uint32_t sum = 0;
   const std::size_t n = files.size();
-  for (std::size_t i = current; i + 1 < n; ++i) {
-    sum += static_cast<std::uint32_t>(static_cast<std::uint64_t>(files[i].size));
-    batch.push_back(ToUtf8(files[i].path));
-    if (sum <= kBatchBudget && i != n - 2) {
-      continue;
+  for (std::size_t i = current; i + 1 < n;) {
+    const std::size_t end = BatchEnd(files, i);
+    std::vector<std::string> batch;
+    for (std::size_t j = i; j < end; ++j) {
+      batch.push_back(ToUtf8(files[j].path));
     }
     body = BatchBody(batch);
     curl_easy_setopt(easyHandle_, CURLOPT_POSTFIELDS, body.c_str());
-    const bool ok = Perform(easyHandle_);
-    batch.clear();
-    sum = 0;
-    if (!ok) {
+    bzResult = BZ_OK;
+    if (!Perform(easyHandle_)) {
       if (bzResult == BZ_DATA_ERROR_MAGIC && files[current].path != retryPath && !Terminated()) {
         retryPath = files[current].path;
-        i = current - 1;  // the next batch starts at the entry that met the error
+        i = current;
         continue;
       }
       return fail();
     }
     // The answer must have carried every stream of the batch.
-    if (current != i + 1) {
+    if (current != end) {
       return fail();
     }
+    i = end;
   }
 
   if (digestMismatch_) {

@@ -232,9 +232,9 @@ void TDownloaderThread::Execute() {
       files = std::move(entries);
     }
 
-    const bool fullCheck = settings.fullCheck ||
-                           IsNewerTimestamp(list.timestamp,
-                                            static_cast<std::uint64_t>(*savedTimestampRef));
+    const bool fullCheck =
+        settings.fullCheck ||
+        IsNewerTimestamp(list.timestamp, static_cast<std::uint64_t>(*savedTimestampRef));
     if (fullCheck && settings.backup) {
       std::error_code ignored;
       if (std::filesystem::is_directory("backup", ignored)) {
@@ -247,10 +247,10 @@ void TDownloaderThread::Execute() {
       EndSteps();
       return;
     }
-    OrderLargeFirst();
+    OrderLargeFirst(files);
     const bool downloaded = DownloadFiles();
-    if (downloaded && IsNewerTimestamp(list.timestamp,
-                                       static_cast<std::uint64_t>(*savedTimestampRef))) {
+    if (downloaded &&
+        IsNewerTimestamp(list.timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
       // The files reach the disk before the state that vouches for them.
       platform::SyncFileSystem(std::filesystem::current_path());
       SaveTimestamp(static_cast<std::int64_t>(list.timestamp));
@@ -263,6 +263,11 @@ void TDownloaderThread::Execute() {
     ShowMessageBox(Utf8ToUtf16(error.what()), kApplicationTitle, DialogIcon::Error);
   } catch (...) {
     AbandonTarget();
+  }
+  // A run stopped by an error skips the end steps, but not the release of its handle.
+  if (easyHandle_ != nullptr) {
+    curl_easy_cleanup(easyHandle_);
+    easyHandle_ = nullptr;
   }
   files_ = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "engine/Controls.h"
 #include "engine/DownloadSettings.h"
 #include "engine/Fields.h"
+#include "engine/ListOrder.h"
 #include "engine/Md5.h"
 #include "engine/Thread.h"
 #include "engine/UiThread.h"
@@ -27,11 +28,6 @@
 
 namespace engine {
 
-// Files above this size (compressed) are fetched by a request of their own, first.
-inline constexpr std::int64_t kLargeFileSize = 10485760;
-// A batch request carries files up to this many compressed bytes (the file that crosses it
-// closes the batch).
-inline constexpr std::uint32_t kBatchBudget = 20971520;
 // The caption of the application's standard error report.
 inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
 
@@ -72,8 +68,7 @@ class TDownloaderThread : public TThread {
   // Transfers.
   void SetCommonOptions(CURL* handle);
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* run);
-  static std::size_t ListWriteCallback(char* data, std::size_t size, std::size_t count,
-                                       void* run);
+  static std::size_t ListWriteCallback(char* data, std::size_t size, std::size_t count, void* run);
   static std::size_t StreamWriteCallback(char* data, std::size_t size, std::size_t count,
                                          void* run);
   void ReportDownloadProgress(std::int64_t n);
@@ -89,7 +84,6 @@ class TDownloaderThread : public TThread {
 
   // Phases.
   void CheckFiles(bool fullCheck);
-  void OrderLargeFirst();
   bool DownloadFiles();
   SelfOutcome ReplaceSelf(const SelfEntry& self);
 
@@ -116,15 +110,15 @@ class TDownloaderThread : public TThread {
   CURL* easyHandle_ = nullptr;
   bz_stream strm_{};
   Md5 md5_;
-  std::vector<File>* files_ = nullptr;  // the list Execute works on
-  std::filesystem::path target_;        // where the file being written goes
-  std::filesystem::path temporary_;     // where it is written until its digest matched
-  bool digestMismatch_ = false;         // some file of this run failed its digest
+  std::vector<File>* files_ = nullptr;      // the list Execute works on
+  std::filesystem::path target_;            // where the file being written goes
+  std::filesystem::path temporary_;         // where it is written until its digest matched
+  bool digestMismatch_ = false;             // some file of this run failed its digest
   std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
-  int statusMessage_ = 0;               // message the status text came from (Tag), 0 none
+  int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
   std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
-  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
+  std::int64_t totalMaxShown_ = 0;    // total bar's maximum as last applied
+  std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
   std::filesystem::path selfExecutable_;
   std::function<void(const std::filesystem::path&)> restart_;
 };

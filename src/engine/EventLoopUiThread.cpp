@@ -11,7 +11,9 @@ void EventLoopUiThread::AdoptCurrentThread() {
   uiThread_ = std::this_thread::get_id();
 }
 
-bool EventLoopUiThread::OnUiThread() const { return std::this_thread::get_id() == uiThread_; }
+bool EventLoopUiThread::OnUiThread() const {
+  return std::this_thread::get_id() == uiThread_;
+}
 
 void EventLoopUiThread::Synchronize(const std::function<void()>& fn) {
   if (OnUiThread()) {

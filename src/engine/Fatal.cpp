@@ -9,9 +9,9 @@
 namespace engine {
 
 void FailedCheck(const char* expression, const char* unit, int line) {
-  ShowMessageBox(Utf8ToUtf16(std::string(expression) + " (" + unit + ", line " +
-                             std::to_string(line) + ")"),
-                 u"Assertion failed", DialogIcon::Error);
+  ShowMessageBox(
+      Utf8ToUtf16(std::string(expression) + " (" + unit + ", line " + std::to_string(line) + ")"),
+      u"Assertion failed", DialogIcon::Error);
   std::_Exit(1);
 }
 

@@ -9,9 +9,9 @@ namespace engine {
 }  // namespace engine
 
 // LAUNCHER_CHECK(expr, "Units\\DownloaderThread", 366)
-#define LAUNCHER_CHECK(expression, unit, line)          \
-  do {                                                  \
-    if (!(expression)) {                                \
-      ::engine::FailedCheck(#expression, unit, line);   \
-    }                                                   \
+#define LAUNCHER_CHECK(expression, unit, line)        \
+  do {                                                \
+    if (!(expression)) {                              \
+      ::engine::FailedCheck(#expression, unit, line); \
+    }                                                 \
   } while (false)

@@ -25,11 +25,11 @@ std::string DownloadText(std::int64_t received, std::int64_t totalSize) {
     length = std::snprintf(text, sizeof text, "%.0f MB of ", static_cast<double>(received) * 1e-6);
   }
   if (totalSize > 1000000000) {
-    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%.1f GB",
-                            static_cast<double>(totalSize) * 1e-9);
+    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                            "%.1f GB", static_cast<double>(totalSize) * 1e-9);
   } else {
-    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%.0f MB",
-                            static_cast<double>(totalSize) * 1e-6);
+    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                            "%.0f MB", static_cast<double>(totalSize) * 1e-6);
   }
   // The division by the total would fault when there is nothing to fetch.
   const std::int64_t percent = totalSize > 0 ? (100 * received) / totalSize : 100;

@@ -70,8 +70,8 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   std::filesystem::path fresh = written;
   fresh += ".new";
   struct stat running {};
-  const mode_t mode = ::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777)
-                                                                      : 0755;
+  const mode_t mode =
+      ::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777) : 0755;
   std::filesystem::path start = selfExecutable_;
   int failure = 0;
   if (std::filesystem::exists(fresh)) {

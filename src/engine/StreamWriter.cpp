@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/Dialogs.h"
 #include "engine/DownloaderThread.h"
@@ -28,7 +28,9 @@ constexpr std::size_t kBufferSize = 65536;
 // A "BZ_Error" box shows at most this much of the bytes that could not be decoded.
 constexpr std::size_t kMaxShownBytes = 2048;
 
-std::u16string ErrorCode(int code) { return Utf8ToUtf16(std::to_string(code)); }
+std::u16string ErrorCode(int code) {
+  return Utf8ToUtf16(std::to_string(code));
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -47,8 +49,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size,
-                                                   std::size_t count, void* user) {
+std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size, std::size_t count,
+                                                   void* user) {
   auto* run = static_cast<TDownloaderThread*>(user);
   try {
     if (run->Terminated()) {

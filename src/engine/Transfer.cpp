@@ -93,9 +93,8 @@ std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, s
 
 void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {
   received += n;
-  const std::int64_t consumed =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(strm_.total_in_hi32) << 32) |
-                                strm_.total_in_lo32);
+  const std::int64_t consumed = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(strm_.total_in_hi32) << 32) | strm_.total_in_lo32);
   fields.SetTotalPosition(received).SetFilePosition(consumed);
   fields.SetDownloadStatus(Utf8ToUtf16(DownloadText(received, totalSize)));
   nowTick = Tick();

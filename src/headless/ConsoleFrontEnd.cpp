@@ -62,8 +62,8 @@ void ConsoleView::StatusChanged() {
 std::string ConsoleView::ProgressLine() const {
   const std::int64_t max = totalBar.Max();
   const double fraction =
-      max > 0 ? std::clamp(static_cast<double>(totalBar.Position()) / static_cast<double>(max),
-                           0.0, 1.0)
+      max > 0 ? std::clamp(static_cast<double>(totalBar.Position()) / static_cast<double>(max), 0.0,
+                           1.0)
               : 0.0;
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +

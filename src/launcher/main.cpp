@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
   bool headless = false;
   bool fullCheck = false;
   app.add_flag("--headless", headless, "Run one update in the terminal instead of the window");
-  app.add_flag("--full-check", fullCheck, "Verify the contents of every file, as the full-check "
-                                          "button does");
+  app.add_flag("--full-check", fullCheck,
+               "Verify the contents of every file, as the full-check "
+               "button does");
   app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
   try {
     app.parse(argc, argv);

@@ -13,13 +13,17 @@ std::vector<std::string>& StoredArguments() {
 
 }  // namespace
 
-std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t CurrentProcessId() {
+  return static_cast<std::uint32_t>(::getpid());
+}
 
 void SetArguments(std::vector<std::string> arguments) {
   StoredArguments() = std::move(arguments);
 }
 
-const std::vector<std::string>& Arguments() { return StoredArguments(); }
+const std::vector<std::string>& Arguments() {
+  return StoredArguments();
+}
 
 void ReplaceProcess(const std::filesystem::path& executable) {
   std::vector<std::string> argv;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,6 +53,13 @@ bool Accepts(int port) {
 }
 
 PhpServer::PhpServer(const std::filesystem::path& root) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "php-log-XXXXXX").string();
+  const int logFd = ::mkstemp(pattern.data());
+  if (logFd < 0) {
+    throw std::runtime_error("cannot create a log file for php -S");
+  }
+  ::close(logFd);
+  log_ = pattern;
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = FreePort();
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
@@ -63,7 +72,7 @@ PhpServer::PhpServer(const std::filesystem::path& root) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_TRUNC, 0);
     pid_t pid = -1;
     const int error = posix_spawnp(&pid, "php", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -97,6 +106,20 @@ PhpServer::~PhpServer() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
   }
+  std::error_code ignored;
+  std::filesystem::remove(log_, ignored);
+}
+
+std::vector<std::string> PhpServer::Requests() const {
+  std::vector<std::string> requests;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find("]: ");
+    if (at != std::string::npos) {
+      requests.push_back(line.substr(at + 3));
+    }
+  }
+  return requests;
 }
 
 std::string PhpServer::BaseUrl() const {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -17,10 +18,13 @@ class PhpServer {
   int Port() const { return port_; }
   // "http://127.0.0.1:<port>/"
   std::string BaseUrl() const;
+  // The requests served so far: "GET /files.xml", "POST /download.php".
+  std::vector<std::string> Requests() const;
 
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::filesystem::path log_;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.

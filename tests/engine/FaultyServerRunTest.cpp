@@ -1,0 +1,406 @@
+// Whole update runs against a server that misbehaves on purpose.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/DownloaderThread.h"
+#include "engine/Messages.h"
+#include "engine/Text.h"
+#include "support/Bzip2.h"
+#include "support/FaultyServer.h"
+#include "support/PhpServer.h"
+#include "support/RunHarness.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bzip2;
+using testing_support::FaultyServer;
+using testing_support::Md5Hex;
+using testing_support::ReadFile;
+using testing_support::RunHarness;
+using testing_support::RunOptions;
+using testing_support::WriteFile;
+
+struct Entry {
+  std::string path;  // as listed, "\" between folders
+  std::string contents;
+  bool critical = false;
+  std::int64_t listedSize = -1;  // the size the list gives; -1: the stream's real size
+};
+
+// Serves a list of the entries and one stream per entry.
+void Publish(FaultyServer& server, const std::vector<Entry>& entries,
+             const std::optional<Entry>& self = std::nullopt, std::string timestamp = "10") {
+  std::string list = "<files><header timestamp='" + timestamp + "'/>";
+  auto add = [&](const char* element, const Entry& entry) {
+    std::string name = entry.path;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string stream = Bzip2(entry.contents);
+    server.Put(name + ".bz2", stream);
+    list += std::string("<") + element + " path='" + entry.path + "' hash='" +
+            Md5Hex(entry.contents) + "' size='" +
+            std::to_string(entry.listedSize >= 0 ? entry.listedSize
+                                                 : static_cast<std::int64_t>(stream.size())) +
+            "'/>";
+  };
+  if (self) {
+    add("self", *self);
+  }
+  for (const auto& entry : entries) {
+    add(entry.critical ? "critical" : "file", entry);
+  }
+  server.Put("files.xml", list + "</files>");
+}
+
+bool HasPartialFiles(const fs::path& folder) {
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.path().extension() == ".part" || item.path().extension() == ".new") {
+      return true;
+    }
+  }
+  return false;
+}
+
+class FaultyServerRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Publish(server, {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo"}, {"c.dat", "charlie"}});
+  }
+  std::string Local(const std::string& name) const { return ReadFile(folder / name); }
+  bool Exists(const std::string& name) const { return fs::exists(folder / name); }
+  std::vector<std::string> Requests() const { return server.Requests(); }
+
+  testing_support::TempDir dir;
+  fs::path folder = dir / "game";
+  FaultyServer server;
+  RunHarness harness{folder, server.BaseUrl()};
+};
+
+// The failed-transfer report: one "Unable to download..." box naming the entry, status 3,
+// bars full, buttons back, nothing saved.
+void ExpectFailedTransfer(const RunHarness& harness, const std::string& path) {
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.status.caption, u"Could not update files");
+  const auto boxes = harness.dialogs.Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().caption, u"Unable to download...");
+  EXPECT_EQ(engine::Utf16ToUtf8(boxes.back().text), path);
+  EXPECT_EQ(harness.totalBar.position, 1);
+  EXPECT_TRUE(harness.startButton.enabled);
+  EXPECT_TRUE(harness.fullCheckButton.enabled);
+  EXPECT_FALSE(fs::exists(harness.Folder() / "data.dat"));
+}
+
+TEST_F(FaultyServerRunTest, AnErrorPageInsideABatchIsAskedForAgainOnce) {
+  int posts = 0;
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST" && posts++ == 0) {
+      response.set_content(server.Get("a.dat.bz2") + "<html>Server busy</html>", "text/html");
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_EQ(Local("dir/b.dat"), "bravo");
+  EXPECT_EQ(Local("c.dat"), "charlie");
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1], "POST /download.php a.dat.bz2;dir\\b.dat.bz2;c.dat.bz2");
+  EXPECT_EQ(requests[2], "POST /download.php dir\\b.dat.bz2;c.dat.bz2");
+  EXPECT_EQ(harness.BoxesText(), "");
+}
+
+TEST_F(FaultyServerRunTest, TheSameErrorPageTwiceFails) {
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      const auto names = FaultyServer::BatchNames(request);
+      std::string body = names[0] == "a.dat.bz2" ? server.Get("a.dat.bz2") : "";
+      response.set_content(body + "<html>Server busy</html>", "text/html");
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  EXPECT_FALSE(harness.Run());
+  ExpectFailedTransfer(harness, "dir\\b.dat");
+  EXPECT_EQ(Local("a.dat"), "alpha");  // completed before the failure: stays
+  EXPECT_FALSE(Exists("dir/b.dat"));
+  EXPECT_FALSE(HasPartialFiles(folder));
+  EXPECT_EQ(Requests().size(), 3u);
+}
+
+TEST_F(FaultyServerRunTest, BrokenLargeFileAnswersFailOnceWithoutAPartialFile) {
+  // The list's size makes a file large; its stream can stay small.
+  const std::string large(300000, 'L');
+  const struct {
+    const char* what;
+    std::function<void(const std::string& stream, httplib::Response&)> answer;
+  } cases[] = {
+      {"truncated",
+       [](const std::string& stream, httplib::Response& response) {
+         response.set_content_provider(
+             stream.size(), "application/octet-stream",
+             [stream](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+               if (offset >= stream.size() / 2) {
+                 return false;  // the connection ends half-way
+               }
+               sink.write(stream.data(), stream.size() / 2);
+               return true;
+             });
+       }},
+      {"empty", [](const std::string&, httplib::Response& response) {
+         response.set_content("", "application/octet-stream");
+       }},
+      {"complete answer holding half the stream",
+       [](const std::string& stream, httplib::Response& response) {
+         response.set_content(stream.substr(0, stream.size() / 2), "application/octet-stream");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer faulty;
+    Publish(faulty, {{"big.pak", large, false, engine::kLargeFileSize + 1}, {"a.dat", "alpha"}});
+    const std::string stream = faulty.Get("big.pak.bz2");
+    faulty.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (request.path == "/big.pak.bz2") {
+        c.answer(stream, response);
+        return;
+      }
+      faulty.AnswerNormally(request, response);
+    });
+    testing_support::TempDir place;
+    RunHarness run(place / "game", faulty.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ExpectFailedTransfer(run, "big.pak");
+    EXPECT_FALSE(fs::exists(place / "game/big.pak"));
+    EXPECT_FALSE(HasPartialFiles(place / "game"));
+    EXPECT_EQ(faulty.Requests().size(), 2u);  // the list and one try, no endless repeat
+  }
+}
+
+TEST_F(FaultyServerRunTest, BatchAnswerMissingItsLastStreamFails) {
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      response.set_content(server.Get("a.dat.bz2") + server.Get("dir/b.dat.bz2"),
+                           "application/octet-stream");
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  EXPECT_FALSE(harness.Run());
+  ExpectFailedTransfer(harness, "c.dat");
+  EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_EQ(Local("dir/b.dat"), "bravo");
+  EXPECT_FALSE(Exists("c.dat"));
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+TEST_F(FaultyServerRunTest, DamagedStreamsAndSurplusBytesFail) {
+  const struct {
+    const char* what;
+    std::function<std::string()> body;
+    std::string caption;
+    std::vector<std::string> present;
+  } cases[] = {
+      {"damaged second stream",
+       [&] {
+         std::string b = server.Get("dir/b.dat.bz2");
+         b[b.size() / 2] ^= 0x55;
+         b[b.size() / 2 + 1] ^= 0x55;
+         return server.Get("a.dat.bz2") + b + server.Get("c.dat.bz2");
+       },
+       "BZ_Error: -4",
+       {"a.dat"}},
+      {"bytes after the last stream",
+       [&] {
+         return server.Get("a.dat.bz2") + server.Get("dir/b.dat.bz2") + server.Get("c.dat.bz2") +
+                "trailing junk";
+       },
+       "BZ_Error: -2",
+       {"a.dat", "dir/b.dat", "c.dat"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir place;
+    RunHarness run(place / "game", server.BaseUrl());
+    const std::string body = c.body();
+    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (request.method == "POST") {
+        response.set_content(body, "application/octet-stream");
+        return;
+      }
+      server.AnswerNormally(request, response);
+    });
+    EXPECT_FALSE(run.Run());
+    const auto captions = run.BoxCaptions();
+    EXPECT_NE(std::find(captions.begin(), captions.end(), c.caption), captions.end())
+        << run.BoxesText();
+    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    for (const auto& name : c.present) {
+      EXPECT_TRUE(fs::exists(place / "game" / name)) << name;
+    }
+    EXPECT_EQ(fs::exists(place / "game/c.dat"), c.present.size() == 3);
+    EXPECT_FALSE(HasPartialFiles(place / "game"));
+  }
+}
+
+TEST_F(FaultyServerRunTest, ADigestMismatchKeepsTheOldFileAndFailsTheRun) {
+  fs::create_directories(folder / "dir");
+  WriteFile(folder / "dir/b.dat", "the old bravo");
+  server.Put("dir/b.dat.bz2", Bzip2("something else"));  // the list still names "bravo"
+  RunOptions options;
+  options.fullCheck = true;
+  EXPECT_FALSE(harness.Run(options));
+  const auto boxes = harness.dialogs.Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << harness.BoxesText();
+  EXPECT_EQ(boxes[0].text, u"Hashes mismatch!");
+  EXPECT_EQ(boxes[0].caption, u"dir\\b.dat");
+  EXPECT_EQ(Local("dir/b.dat"), "the old bravo");
+  EXPECT_EQ(Local("a.dat"), "alpha");  // the other files were finished
+  EXPECT_EQ(Local("c.dat"), "charlie");
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_FALSE(Exists("data.dat"));
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+TEST_F(FaultyServerRunTest, ListWithoutContentLengthKeepsTheBarsMaximum) {
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/files.xml") {
+      const std::string list = server.Get("files.xml");
+      response.set_chunked_content_provider(
+          "text/xml", [list](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < list.size()) {
+              sink.write(list.data() + offset, std::min<std::size_t>(list.size() - offset, 50));
+            } else {
+              sink.done();
+            }
+            return true;
+          });
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  harness.totalBar.max = 5000000;
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  const auto& texts = harness.download.history;
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [](const std::u16string& t) { return t.ends_with(u" of 5.0 MB"); }),
+            texts.end());
+}
+
+TEST_F(FaultyServerRunTest, ContentLengthSizesBothBarsForTheList) {
+  testing_support::RecordingTaskbar taskbar;
+  RunOptions options;
+  options.taskbar = &taskbar;
+  ASSERT_TRUE(harness.Run(options));
+  const std::string size = std::to_string(server.Get("files.xml").size());
+  const auto& texts = harness.download.history;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"0.0 MB of 0.0 MB"), texts.end());
+  // The taskbar shows progress while downloading and none at the end; values are read back
+  // from the bar.
+  ASSERT_FALSE(taskbar.calls.empty());
+  EXPECT_EQ(taskbar.calls.back(), "none");
+  EXPECT_NE(std::find(taskbar.calls.begin(), taskbar.calls.end(), "normal"), taskbar.calls.end());
+  EXPECT_NE(std::find(taskbar.calls.begin(), taskbar.calls.end(), "0/" + size),
+            taskbar.calls.end());
+  // The end steps set the position before the maximum: the bar reports what it holds then.
+  EXPECT_TRUE(taskbar.calls[taskbar.calls.size() - 2].starts_with("1/"));
+}
+
+TEST_F(FaultyServerRunTest, ListFailures) {
+  // A 404 page reaches the parser: this one is well-formed XML without a timestamp, which is
+  // the standard error report, and the run stops where it is.
+  server.SetHandler([](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+  });
+  EXPECT_FALSE(harness.Run());
+  ASSERT_EQ(harness.dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(harness.dialogs.Boxes()[0].text, u"'0x' is not a valid integer value");
+  EXPECT_EQ(harness.dialogs.Boxes()[0].caption, engine::kApplicationTitle);
+  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});
+
+  // Nobody listening: one box with an empty text, then the end steps.
+  testing_support::TempDir place;
+  RunHarness unreachable(place / "game",
+                         "http://127.0.0.1:" + std::to_string(testing_support::FreePort()) + "/");
+  EXPECT_FALSE(unreachable.Run());
+  ExpectFailedTransfer(unreachable, "");
+  EXPECT_EQ(unreachable.dialogs.Boxes().size(), 1u);
+}
+
+TEST_F(FaultyServerRunTest, AResetConnectionFailsTheTransfer) {
+  FaultyServer resetting(true);
+  Publish(resetting, {{"a.dat", "alpha"}, {"b.dat", std::string(200000, 'b')}});
+  resetting.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      const std::string body = resetting.Get("a.dat.bz2") + resetting.Get("b.dat.bz2");
+      response.set_content_provider(
+          body.size(), "application/octet-stream",
+          [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0) {
+              return false;
+            }
+            sink.write(body.data(), body.size() - 10);
+            return true;
+          });
+      return;
+    }
+    resetting.AnswerNormally(request, response);
+  });
+  testing_support::TempDir place;
+  RunHarness run(place / "game", resetting.BaseUrl());
+  EXPECT_FALSE(run.Run());
+  ExpectFailedTransfer(run, "b.dat");
+  EXPECT_EQ(ReadFile(place / "game/a.dat"), "alpha");
+  EXPECT_FALSE(fs::exists(place / "game/b.dat"));
+  EXPECT_FALSE(HasPartialFiles(place / "game"));
+  EXPECT_EQ(resetting.Requests().size(), 2u);  // a network failure is not repeated
+}
+
+class SelfEntryTest : public FaultyServerRunTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder);
+    WriteFile(folder / "launcher", "launcher version 1");
+    ::chmod((folder / "launcher").c_str(), 0750);
+  }
+};
+
+TEST_F(SelfEntryTest, CurrentLauncherIsNotFetched) {
+  Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher", "launcher version 1"});
+  ASSERT_TRUE(harness.Run());
+  EXPECT_TRUE(harness.restarts.empty());
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /files.xml", "POST /download.php a.dat.bz2"}));
+}
+
+TEST_F(SelfEntryTest, NewLauncherReplacesTheRunningFileAndStartsIt) {
+  Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher", "launcher version 2"});
+  harness.Run();
+  ASSERT_EQ(harness.restarts.size(), 1u) << harness.BoxesText();
+  EXPECT_EQ(harness.restarts[0], folder / "launcher");
+  EXPECT_EQ(Local("launcher"), "launcher version 2");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "launcher").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u | 0111u);
+  EXPECT_FALSE(HasPartialFiles(folder));
+  EXPECT_FALSE(Exists("a.dat"));  // the new launcher does the rest
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /files.xml", "GET /launcher.bz2"}));
+  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});  // no end steps
+}
+
+TEST_F(SelfEntryTest, MismatchingLauncherIsNotInstalled) {
+  Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher", "launcher version 2"});
+  server.Put("launcher.bz2", Bzip2("tampered launcher"));
+  EXPECT_FALSE(harness.Run());
+  EXPECT_TRUE(harness.restarts.empty());
+  EXPECT_EQ(Local("launcher"), "launcher version 1");
+  EXPECT_FALSE(HasPartialFiles(folder));
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"launcher"});  // "Hashes mismatch!"
+  EXPECT_TRUE(harness.startButton.enabled);
+}
+
+}  // namespace

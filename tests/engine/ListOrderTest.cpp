@@ -1,0 +1,94 @@
+#include "engine/ListOrder.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+constexpr std::int64_t MiB = 1048576;
+
+File Entry(const char16_t* path, std::int64_t size, bool critical = false) {
+  File file;
+  file.path = path;
+  file.size = size;
+  file.critical = critical;
+  return file;
+}
+
+std::u16string Paths(const std::vector<File>& files) {
+  std::u16string out;
+  for (const auto& f : files) {
+    out += (out.empty() ? u"" : u" ") + f.path;
+  }
+  return out;
+}
+
+TEST(ListOrder, CriticalEntriesMoveToTheFront) {
+  const struct {
+    std::vector<File> files;
+    std::u16string expected;
+  } cases[] = {
+      {{Entry(u"C1", 1, true), Entry(u"N1", 1), Entry(u"C2", 1, true), Entry(u"N2", 1)},
+       u"C1 C2 N1 N2"},
+      {{Entry(u"N1", 1), Entry(u"N2", 1), Entry(u"C1", 1, true)}, u"C1 N2 N1"},
+      {{Entry(u"C1", 1, true), Entry(u"C2", 1, true)}, u"C1 C2"},
+      {{}, u""},
+  };
+  for (auto c : cases) {
+    MoveCriticalFirst(c.files);
+    EXPECT_EQ(Paths(c.files), c.expected);
+  }
+}
+
+TEST(ListOrder, LargeFilesMoveToTheFront) {
+  const File sentinel = Entry(u"", -1);
+  const struct {
+    std::vector<File> files;
+    std::u16string expected;
+  } cases[] = {
+      {{Entry(u"5", 5 * MiB), Entry(u"11", 11 * MiB), Entry(u"3", 3 * MiB),
+        Entry(u"12", 12 * MiB), sentinel},
+       u"11 12 3 5 "},
+      {{Entry(u"11", 11 * MiB), Entry(u"12", 12 * MiB), sentinel}, u"11 12 "},
+      {{Entry(u"exact", kLargeFileSize), Entry(u"over", kLargeFileSize + 1), sentinel},
+       u"over exact "},
+  };
+  for (auto c : cases) {
+    OrderLargeFirst(c.files);
+    EXPECT_EQ(Paths(c.files), c.expected);
+  }
+}
+
+TEST(ListOrder, BatchesAreCutWhenTheSumFirstExceedsTheBudget) {
+  auto list = [](std::vector<std::int64_t> sizes) {
+    std::vector<File> files;
+    for (auto size : sizes) {
+      files.push_back(Entry(u"f", size));
+    }
+    files.push_back(Entry(u"", -1));
+    return files;
+  };
+  const struct {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::size_t> ends;  // each batch's end, from the start of the list
+  } cases[] = {
+      {"three of 8 MiB: one batch", list({8 * MiB, 8 * MiB, 8 * MiB}), {3}},
+      {"four of 8 MiB: three and one", list({8 * MiB, 8 * MiB, 8 * MiB, 8 * MiB}), {3, 4}},
+      {"exactly the budget stays open", list({10 * MiB, 10 * MiB, 1}), {3}},
+      {"one byte over closes", list({10 * MiB, 10 * MiB + 1, 1}), {2, 3}},
+      {"a single file", list({kLargeFileSize}), {1}},
+      {"many small", list(std::vector<std::int64_t>(10000, 100)), {10000}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> ends;
+    for (std::size_t start = 0; start + 1 < c.files.size();) {
+      start = BatchEnd(c.files, start);
+      ends.push_back(start);
+    }
+    EXPECT_EQ(ends, c.ends) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,240 @@
+// Whole update runs against the real download.php under php -S, serving a tree published by
+// launcher-publish.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Publish.h"
+#include "engine/Messages.h"
+#include "engine/Text.h"
+#include "support/PhpServer.h"
+#include "support/RunHarness.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::RunHarness;
+using testing_support::RunOptions;
+using testing_support::WriteFile;
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(generator());
+  }
+  return bytes;
+}
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files = {
+        {"bin/game", RandomBytes(3000, 1)},
+        {"data/a.dat", "alpha"},
+        {"data/sub/b.dat", RandomBytes(40000, 2)},
+        {"config/player.ini", "volume=5\n"},
+        {"Música e ação/faixa 1.ogg", std::string(70000, 'o')},
+        {"empty", ""},
+    };
+    for (int i = 0; i < 40; ++i) {
+      files["many/f" + std::to_string(i)] = "small file " + std::to_string(i);
+    }
+    Publish();
+    server = std::make_unique<testing_support::PhpServer>(dir / "out");
+    harness = std::make_unique<RunHarness>(dir / "game", server->BaseUrl());
+  }
+
+  void Publish() {
+    fs::remove_all(dir / "client");
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((dir / "client" / name).parent_path());
+      WriteFile(dir / "client" / name, bytes);
+    }
+    publish::PublishOptions options;
+    options.clientDir = dir / "client";
+    options.outDir = dir / "out";
+    options.critical = {"bin/*"};
+    options.once = {"config/*"};
+    options.critical.insert(options.critical.end(), extraCritical.begin(), extraCritical.end());
+    timestamp = publish::Publish(options).timestamp;
+  }
+
+  std::string Local(const std::string& name) const { return ReadFile(dir / "game" / name); }
+
+  // Every published file is in the launcher's folder with its contents.
+  void ExpectInstalled() const {
+    for (const auto& [name, bytes] : files) {
+      EXPECT_EQ(Local(name), bytes) << name;
+    }
+  }
+
+  std::uint64_t SavedTimestamp() const {
+    const std::string bytes = Local("bin/data.dat");
+    EXPECT_EQ(bytes.size(), 8u);
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+      value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    }
+    return value;
+  }
+
+  // Requests made since the last call.
+  std::vector<std::string> NewRequests() {
+    const auto all = server->Requests();
+    std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    seen = all.size();
+    return fresh;
+  }
+
+  testing_support::TempDir dir;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> extraCritical;
+  std::uint64_t timestamp = 0;
+  std::unique_ptr<testing_support::PhpServer> server;
+  std::unique_ptr<RunHarness> harness;
+  std::size_t seen = 0;
+};
+
+TEST_F(UpdateRunTest, FreshInstallThenAQuickCheckThatFetchesNothing) {
+  files["big/world.pak"] = RandomBytes(11 * 1024 * 1024, 3);  // fetched by a request of its own
+  Publish();
+  ASSERT_TRUE(harness->Run());
+  EXPECT_EQ(harness->status.tag, engine::kMsgMayStart);
+  EXPECT_EQ(harness->status.caption, u"You may start the game");
+  ExpectInstalled();
+  EXPECT_EQ(SavedTimestamp(), timestamp);
+  EXPECT_EQ(harness->BoxesText(), "");
+  const auto requests = NewRequests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[0], "GET /files.xml");
+  EXPECT_EQ(requests[1], "GET /big/world.pak.bz2");  // large files first
+  EXPECT_EQ(requests[2], "POST /download.php");
+  // The end steps: bars full, labels hidden, buttons handed back.
+  EXPECT_EQ(harness->fileBar.position, 1);
+  EXPECT_EQ(harness->totalBar.max, 1);
+  EXPECT_FALSE(harness->download.visible);
+  EXPECT_FALSE(harness->speed.visible);
+  EXPECT_EQ(harness->startButton.history, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(harness->fullCheckButton.enabled);
+
+  ASSERT_TRUE(harness->Run());
+  EXPECT_EQ(harness->status.tag, engine::kMsgUpToDate);
+  EXPECT_EQ(harness->status.caption, u"All files are up to date");
+  EXPECT_EQ(NewRequests(), std::vector<std::string>{"GET /files.xml"});
+}
+
+TEST_F(UpdateRunTest, WhatEachKindOfCheckFetches) {
+  ASSERT_TRUE(harness->Run());
+  NewRequests();
+  const fs::path game = dir / "game";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool fullCheck;
+    std::string file;
+    std::string expected;  // the file's contents after the run
+  };
+  const Step steps[] = {
+      {"changed critical file, quick check", [&] { WriteFile(game / "bin/game", "broken"); },
+       false, "bin/game", files["bin/game"]},
+      {"changed ordinary file, quick check",
+       [&] { WriteFile(game / "data/a.dat", "edited"); }, false, "data/a.dat", "edited"},
+      {"changed ordinary file, full check", [] {}, true, "data/a.dat", "alpha"},
+      {"changed once file, full check",
+       [&] { WriteFile(game / "config/player.ini", "volume=1\n"); }, true, "config/player.ini",
+       "volume=1\n"},
+      {"missing once file, quick check", [&] { fs::remove(game / "config/player.ini"); }, false,
+       "config/player.ini", "volume=5\n"},
+      {"missing ordinary file, quick check", [&] { fs::remove(game / "many/f7"); }, false,
+       "many/f7", "small file 7"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    RunOptions options;
+    options.fullCheck = step.fullCheck;
+    EXPECT_TRUE(harness->Run(options));
+    EXPECT_EQ(Local(step.file), step.expected);
+  }
+  // The full check did not rewrite data.dat: the list was not newer.
+  EXPECT_EQ(SavedTimestamp(), timestamp);
+}
+
+TEST_F(UpdateRunTest, NewerListForcesAFullCheckAndIsSaved) {
+  ASSERT_TRUE(harness->Run());
+  WriteFile(dir / "game/data/a.dat", "edited locally");
+  files["data/sub/b.dat"] = "new version";
+  const std::uint64_t before = timestamp;
+  Publish();
+  ASSERT_NE(timestamp, before);
+  ASSERT_TRUE(harness->Run());
+  EXPECT_EQ(Local("data/a.dat"), "alpha");  // only a full check finds this
+  EXPECT_EQ(Local("data/sub/b.dat"), "new version");
+  EXPECT_EQ(SavedTimestamp(), timestamp);
+
+  // A newer list with nothing to fetch still saves its timestamp.
+  extraCritical = {"empty"};
+  Publish();
+  ASSERT_TRUE(harness->Run());
+  EXPECT_EQ(harness->status.tag, engine::kMsgUpToDate);
+  EXPECT_EQ(SavedTimestamp(), timestamp);
+}
+
+TEST_F(UpdateRunTest, BackupFolderIsEmptiedOnlyByAStartWithANewerList) {
+  fs::create_directories(dir / "game/backup/old");
+  WriteFile(dir / "game/backup/old/save.dat", "x");
+  RunOptions fullCheckButton;
+  fullCheckButton.fullCheck = true;
+  fullCheckButton.backup = true;  // the button never passes the switch on
+  ASSERT_TRUE(harness->Run(fullCheckButton));
+  // The run above saved the list; the button's own runs leave "backup" alone...
+  ASSERT_TRUE(harness->Run(fullCheckButton));
+  EXPECT_TRUE(fs::exists(dir / "game/backup/old/save.dat"));
+  // ...and a start with the switch on and a newer list empties it.
+  files["data/a.dat"] = "alpha 2";
+  Publish();
+  RunOptions start;
+  start.backup = true;
+  ASSERT_TRUE(harness->Run(start));
+  EXPECT_TRUE(fs::is_directory(dir / "game/backup"));
+  EXPECT_TRUE(fs::is_empty(dir / "game/backup"));
+}
+
+TEST_F(UpdateRunTest, UnsafeListWritesNothingAndFails) {
+  const std::string hash(32, 'a');
+  const std::string lists[] = {
+      "<files><header timestamp='1'/><file path='ok.dat' hash='" + hash +
+          "' size='1'/><file path='..\\..\\escape.dat' hash='" + hash + "' size='1'/></files>",
+      "<files><header timestamp='1'/><file path='ok.dat' hash='xyz' size='1'/></files>",
+      "<files><header timestamp='1'/><self path='/usr/bin/launcher' hash='" + hash +
+          "' size='1'/></files>",
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list);
+    WriteFile(dir / "out/files.xml", list);
+    EXPECT_FALSE(harness->Run());
+    EXPECT_EQ(harness->status.tag, engine::kMsgCouldNotUpdate);
+    const auto captions = harness->BoxCaptions();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "Error in XML file!");
+    EXPECT_TRUE(fs::is_empty(dir / "game"));
+    EXPECT_TRUE(harness->startButton.enabled);
+  }
+  EXPECT_FALSE(fs::exists(dir / "escape.dat"));
+}
+
+TEST_F(UpdateRunTest, StatusFollowsTheLanguage) {
+  RunOptions options;
+  options.language = engine::kPortugueseBase;
+  ASSERT_TRUE(harness->Run(options));
+  EXPECT_EQ(harness->status.caption, u"Você já pode iniciar o jogo!");
+  EXPECT_NE(std::find(harness->status.history.begin(), harness->status.history.end(),
+                      u"Baixando a lista de atualizações..."),
+            harness->status.history.end());
+}
+
+}  // namespace

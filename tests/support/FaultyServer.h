@@ -1,0 +1,54 @@
+#pragma once
+// An HTTP server on 127.0.0.1 that answers like the update server, from files held in memory,
+// and that a test can make misbehave: any request can be answered by the test's own handler.
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+class FaultyServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // With `resetConnections`, a connection the server abandons ends with a reset (RST).
+  explicit FaultyServer(bool resetConnections = false);
+  ~FaultyServer();
+
+  std::string BaseUrl() const;
+
+  // Files served by name ("files.xml", "bin/a.dat.bz2"); names in batches use "\" or "/".
+  void Put(const std::string& name, std::string bytes);
+  const std::string& Get(const std::string& name) const;
+  // Answers the way the real server does: GET of a file, POST of download.php.
+  void AnswerNormally(const httplib::Request& request, httplib::Response& response) const;
+  // Replaces the answer to every request (the default is AnswerNormally).
+  void SetHandler(Handler handler);
+  // The names a batch request asked for, in order ("a\b.dat.bz2").
+  static std::vector<std::string> BatchNames(const httplib::Request& request);
+
+  // "GET /files.xml", "POST /download.php a\b.dat.bz2;c.dat.bz2", in order of arrival.
+  std::vector<std::string> Requests() const;
+
+ private:
+  void Handle(const httplib::Request& request, httplib::Response& response);
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> files_;
+  Handler handler_;
+  std::vector<std::string> requests_;
+};
+
+// One bzip2 stream of the bytes (level 9).
+std::string Bzip2(const std::string& bytes);
+
+}  // namespace testing_support

@@ -1,0 +1,104 @@
+#pragma once
+// Runs one real update run in-process: recording controls stand in for the window, the test's
+// own thread is the user-interface thread, and the launcher's folder is a test folder.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Controls.h"
+#include "engine/Messages.h"
+#include "support/RecordingDialogs.h"
+
+namespace testing_support {
+
+class RecordingLabel final : public engine::Label {
+ public:
+  std::u16string Caption() const override { return caption; }
+  void SetCaption(const std::u16string& text) override {
+    caption = text;
+    history.push_back(text);
+  }
+  bool Visible() const override { return visible; }
+  void SetVisible(bool value) override { visible = value; }
+  std::int32_t Tag() const override { return tag; }
+  void SetTag(std::int32_t value) override { tag = value; }
+  void SetFontName(const std::u16string&) override {}
+
+  std::u16string caption;
+  std::vector<std::u16string> history;
+  bool visible = true;
+  std::int32_t tag = 1;
+};
+
+class RecordingBar final : public engine::ProgressBar {
+ public:
+  std::int64_t Max() const override { return max; }
+  void SetMax(std::int64_t value) override { max = value; }
+  std::int64_t Position() const override { return position; }
+  void SetPosition(std::int64_t value) override { position = value; }
+
+  std::int64_t max = 100;
+  std::int64_t position = 0;
+};
+
+class RecordingButton final : public engine::Button {
+ public:
+  bool Enabled() const override { return enabled; }
+  void SetEnabled(bool value) override {
+    enabled = value;
+    history.push_back(value);
+  }
+
+  bool enabled = false;
+  std::vector<bool> history;
+};
+
+class RecordingTaskbar final : public engine::Taskbar {
+ public:
+  void SetProgressState(State state) override {
+    calls.push_back(state == State::Normal ? "normal" : "none");
+  }
+  void SetProgressValue(std::int64_t completed, std::int64_t total) override {
+    calls.push_back(std::to_string(completed) + "/" + std::to_string(total));
+  }
+  std::vector<std::string> calls;
+};
+
+struct RunOptions {
+  bool fullCheck = false;
+  bool backup = false;
+  std::u16string gamePath = u"bin\\game";
+  engine::Taskbar* taskbar = nullptr;
+  // The launcher's own file; default <folder>/launcher.
+  std::optional<std::filesystem::path> selfExecutable;
+  int language = engine::kEnglishBase;
+};
+
+class RunHarness {
+ public:
+  // `folder` is the launcher's folder (the client being updated); it is created.
+  RunHarness(std::filesystem::path folder, std::string baseUrl);
+
+  // Runs one update to its end. Returns whether it ended with message 6 or 7.
+  bool Run(const RunOptions& options = {});
+
+  RecordingLabel status, download, speed;
+  RecordingBar fileBar, totalBar;
+  RecordingButton startButton, fullCheckButton;
+  RecordingDialogs dialogs;
+  std::vector<std::filesystem::path> restarts;  // what the run asked to start in its place
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  // Captions of the boxes shown so far, for messages.
+  std::vector<std::string> BoxCaptions() const;
+  std::string BoxesText() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::string baseUrl_;
+};
+
+}  // namespace testing_support
