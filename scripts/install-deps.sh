@@ -9,7 +9,7 @@ PACKAGES="
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev
   libcli11-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  php-cli curl
+  php-cli curl time
   fonts-quattrocento
 "
 

@@ -150,7 +150,8 @@ TEST_F(FaultyServerRunTest, BrokenLargeFileAnswersFailOnceWithoutAPartialFile) {
                return true;
              });
        }},
-      {"empty", [](const std::string&, httplib::Response& response) {
+      {"empty",
+       [](const std::string&, httplib::Response& response) {
          response.set_content("", "application/octet-stream");
        }},
       {"complete answer holding half the stream",
@@ -373,7 +374,8 @@ TEST_F(SelfEntryTest, CurrentLauncherIsNotFetched) {
   Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher", "launcher version 1"});
   ASSERT_TRUE(harness.Run());
   EXPECT_TRUE(harness.restarts.empty());
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /files.xml", "POST /download.php a.dat.bz2"}));
+  EXPECT_EQ(Requests(),
+            (std::vector<std::string>{"GET /files.xml", "POST /download.php a.dat.bz2"}));
 }
 
 TEST_F(SelfEntryTest, NewLauncherReplacesTheRunningFileAndStartsIt) {

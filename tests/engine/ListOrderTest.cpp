@@ -46,8 +46,8 @@ TEST(ListOrder, LargeFilesMoveToTheFront) {
     std::vector<File> files;
     std::u16string expected;
   } cases[] = {
-      {{Entry(u"5", 5 * MiB), Entry(u"11", 11 * MiB), Entry(u"3", 3 * MiB),
-        Entry(u"12", 12 * MiB), sentinel},
+      {{Entry(u"5", 5 * MiB), Entry(u"11", 11 * MiB), Entry(u"3", 3 * MiB), Entry(u"12", 12 * MiB),
+        sentinel},
        u"11 12 3 5 "},
       {{Entry(u"11", 11 * MiB), Entry(u"12", 12 * MiB), sentinel}, u"11 12 "},
       {{Entry(u"exact", kLargeFileSize), Entry(u"over", kLargeFileSize + 1), sentinel},

@@ -31,8 +31,8 @@ TEST(ProgressText, Rates) {
     double rate;
     const char* text;
   } cases[] = {
-      {999.4, "999 B/s"}, {1000, "1 KB/s"}, {999999, "1000 KB/s"}, {2345678, "2.3 MB/s"},
-      {0, "0 B/s"},
+      {999.4, "999 B/s"},    {1000, "1 KB/s"}, {999999, "1000 KB/s"},
+      {2345678, "2.3 MB/s"}, {0, "0 B/s"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatRate(c.rate), c.text);

@@ -139,10 +139,10 @@ TEST_F(UpdateRunTest, WhatEachKindOfCheckFetches) {
     std::string expected;  // the file's contents after the run
   };
   const Step steps[] = {
-      {"changed critical file, quick check", [&] { WriteFile(game / "bin/game", "broken"); },
-       false, "bin/game", files["bin/game"]},
-      {"changed ordinary file, quick check",
-       [&] { WriteFile(game / "data/a.dat", "edited"); }, false, "data/a.dat", "edited"},
+      {"changed critical file, quick check", [&] { WriteFile(game / "bin/game", "broken"); }, false,
+       "bin/game", files["bin/game"]},
+      {"changed ordinary file, quick check", [&] { WriteFile(game / "data/a.dat", "edited"); },
+       false, "data/a.dat", "edited"},
       {"changed ordinary file, full check", [] {}, true, "data/a.dat", "alpha"},
       {"changed once file, full check",
        [&] { WriteFile(game / "config/player.ini", "volume=1\n"); }, true, "config/player.ini",

@@ -20,9 +20,9 @@ bool RunHarness::Run(const RunOptions& options) {
   record.noShortcut = u"1";
   record.backup = options.backup ? u"1" : u"0";
   platform::ResourceBundle resources;
-  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData,
-                                          engine::kSettingsResourceId),
-                engine::EncodeSettingsRecord(record));
+  resources.Put(
+      platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
+      engine::EncodeSettingsRecord(record));
   if (!engine::LoadSettings(resources, folder_)) {
     throw std::runtime_error("LoadSettings failed for " + folder_.string());
   }
