@@ -140,24 +140,20 @@ std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
     strm_.avail_out = kBufferSize;
     bzResult = BZ2_bzDecompress(&strm_);
     produced = kBufferSize - strm_.avail_out;
-    if (bzResult == BZ_OK) {
+    if (bzResult == BZ_OK || bzResult == BZ_STREAM_END) {
       md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(buffer), produced));
       if (!WriteAll(file, buffer, produced)) {
+        // Nothing more goes through a handle that failed; the target's old file stays.
         const int code = errno;
         ShowMessageBox(list[current].path, ErrorCode(code), DialogIcon::None);
         AbandonTarget();
         return 0;
       }
+    }
+    if (bzResult == BZ_OK) {
       continue;
     }
     if (bzResult == BZ_STREAM_END) {
-      md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(buffer), produced));
-      if (!WriteAll(file, buffer, produced)) {
-        const int code = errno;
-        ShowMessageBox(list[current].path, ErrorCode(code), DialogIcon::None);
-        AbandonTarget();
-        return 0;
-      }
       FinishTarget();
       produced = 0;
       do {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "Publish.h"
 #include "engine/Messages.h"
 #include "engine/Text.h"
@@ -15,19 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::RunHarness;
 using testing_support::RunOptions;
 using testing_support::WriteFile;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(generator());
-  }
-  return bytes;
-}
 
 class UpdateRunTest : public ::testing::Test {
  protected:

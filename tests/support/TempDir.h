@@ -23,4 +23,7 @@ class TempDir {
 void WriteFile(const std::filesystem::path& file, const std::string& contents);
 std::string ReadFile(const std::filesystem::path& file);
 
+// Bytes that do not compress, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed);
+
 }  // namespace testing_support

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
-
 #include "FilesXml.h"
 #include "Publish.h"
 #include "engine/Md5.h"
@@ -19,19 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(generator());
-  }
-  return bytes;
-}
 
 struct ReadBack {
   engine::UpdateList list;
