@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev libqt6dbus6 libgl-dev
-  libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev
+  libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev
   libcli11-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   php-cli curl time

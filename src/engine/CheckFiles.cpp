@@ -41,9 +41,16 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
     workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex, &nextIndex,
                                                        &files, fullCheck, ui_));
   }
+  std::exception_ptr failure;
   while (!workers.empty()) {
     workers.back()->WaitFor();
+    if (!failure) {
+      failure = workers.back()->Error();
+    }
     workers.pop_back();
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 
   totalSize = 0;

@@ -26,6 +26,14 @@ TCheckerThread::~TCheckerThread() {
 }
 
 void TCheckerThread::Execute() {
+  try {
+    Check();
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+void TCheckerThread::Check() {
   for (;;) {
     File* entry = nullptr;
     {
@@ -44,8 +52,8 @@ void TCheckerThread::Execute() {
       return;
     }
     struct stat info {};
-    if (::stat(DiskPath(entry->path).c_str(), &info) != 0) {
-      continue;  // missing: fetched
+    if (::stat(DiskPath(entry->path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+      continue;  // no file there: fetched
     }
     if (entry->once || (!fullCheck && !entry->critical)) {
       entry->size = -1;

@@ -3,6 +3,7 @@
 // pool's lock and marks those whose local file is current (size -1).
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -19,10 +20,15 @@ class TCheckerThread : public TThread {
                  std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui);
   ~TCheckerThread() override;
 
+  // An error that ended this worker early, for the pool to raise once all have ended.
+  std::exception_ptr Error() const { return error_; }
+
  protected:
   void Execute() override;
 
  private:
+  void Check();
+
   // On the user-interface thread: the total bar shows the index of the entry taken last.
   void UpdateProgress(std::int64_t at) { progressBar->SetPosition(at); }
 
@@ -33,6 +39,7 @@ class TCheckerThread : public TThread {
   ProgressBar* progressBar;
   std::int64_t position = 0;
   UiThread& ui_;
+  std::exception_ptr error_;
 };
 
 }  // namespace engine

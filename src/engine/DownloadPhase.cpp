@@ -52,11 +52,11 @@ bool TDownloaderThread::DownloadFiles() {
   // transfer too, or the same file would be asked for without end.
   while (files[current].size > kLargeFileSize) {
     const std::size_t requested = current;
+    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[current].path));
     CURL* handle = curl_easy_init();
     if (handle == nullptr) {
       return fail();
     }
-    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[current].path));
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
     SetCommonOptions(handle);

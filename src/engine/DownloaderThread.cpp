@@ -41,7 +41,7 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTi
 
 TDownloaderThread::~TDownloaderThread() {
   Terminate();
-  ui_.ProcessUntil([this] { return Finished(); });
+  ui_.ProcessUntil([this] { return Finished() || !Started(); });
   WaitFor();
   curl_global_cleanup();
 }
@@ -156,6 +156,7 @@ void TDownloaderThread::EndSteps() {
   SetTaskbarState(Taskbar::State::NoProgress);
   buttonsEnabled = true;
   ApplyButtons();
+  completed_ = true;
 }
 
 void TDownloaderThread::Execute() {

@@ -9,6 +9,7 @@
 #include <bzlib.h>
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -42,11 +43,15 @@ class TDownloaderThread : public TThread {
   ~TDownloaderThread() override;
 
   // The launcher's own executable (default: the running one) and what starts its replacement
-  // (default: replace this process with it, same arguments). Tests point both elsewhere.
+  // (default: replace this process with it, same arguments; false when that failed). Tests
+  // point both elsewhere.
   void SetSelfExecutable(std::filesystem::path path) { selfExecutable_ = std::move(path); }
-  void SetRestart(std::function<void(const std::filesystem::path&)> restart) {
+  void SetRestart(std::function<bool(const std::filesystem::path&)> restart) {
     restart_ = std::move(restart);
   }
+
+  // True once the run has passed its end steps (a run stopped by an error never does).
+  bool Completed() const { return completed_; }
 
  protected:
   void Execute() override;
@@ -77,8 +82,9 @@ class TDownloaderThread : public TThread {
 
   // Stream writer.
   std::size_t WriteStream(const char* data, std::size_t n);
-  bool OpenTarget(bool firstTarget);
-  bool FinishTarget();  // closes, compares the digest, moves into place; false on mismatch
+  enum class Finish { Done, Mismatch, Failed };
+  bool OpenTarget(bool firstTarget, int checkLine);
+  Finish FinishTarget();  // closes, compares the digest, moves into place
   void AbandonTarget();
   void CreateTargetFolders();
 
@@ -120,7 +126,9 @@ class TDownloaderThread : public TThread {
   std::int64_t totalMaxShown_ = 0;    // total bar's maximum as last applied
   std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
   std::filesystem::path selfExecutable_;
-  std::function<void(const std::filesystem::path&)> restart_;
+  std::function<bool(const std::filesystem::path&)> restart_;
+  std::filesystem::path finishedTarget_;  // where the writer put the last complete file
+  std::atomic<bool> completed_{false};
 };
 
 }  // namespace engine

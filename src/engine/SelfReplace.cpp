@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "engine/Dialogs.h"
 #include "engine/DownloaderThread.h"
@@ -47,17 +46,19 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
   SetCommonOptions(easyHandle_);
   lastTick = Tick();
+  finishedTarget_.clear();
   const bool ok = Perform(easyHandle_);
   // A transfer that ended without the whole stream, or whose digest did not match, replaces
   // nothing: the running launcher stays.
   if (!ok || current == 0) {
     AbandonTarget();
+    current = 0;  // the report names the launcher's entry
     if (!Terminated()) {
       ReportFailedTransfer();
     }
     return SelfOutcome::DownloadFailed;
   }
-  if (digestMismatch_) {
+  if (digestMismatch_ || finishedTarget_.empty()) {
     ShowStatus(kMsgCouldNotUpdate);
     Apply();
     return SelfOutcome::DownloadFailed;
@@ -65,37 +66,33 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   curl_easy_cleanup(easyHandle_);
   easyHandle_ = nullptr;
 
-  // The writer wrote <path>.new when the entry names the running launcher, else <path>.
-  const std::filesystem::path written = DiskPath(self.path);
-  std::filesystem::path fresh = written;
-  fresh += ".new";
+  // The writer put the verified file at <path>.new when the entry names the running launcher,
+  // else at <path> itself; only that file is ever started.
   struct stat running {};
   const mode_t mode =
-      ::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777) : 0755;
+      (::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777) : 0755) | 0111;
+  const std::filesystem::path written = std::filesystem::absolute(finishedTarget_);
   std::filesystem::path start = selfExecutable_;
-  int failure = 0;
-  if (std::filesystem::exists(fresh)) {
-    if (::chmod(fresh.c_str(), mode | 0111) != 0 ||
-        ::rename(fresh.c_str(), selfExecutable_.c_str()) != 0) {
-      failure = errno;
-    }
+  bool swapped = false;
+  if (finishedTarget_.string().ends_with(".new")) {
+    swapped = ::chmod(written.c_str(), mode) == 0 &&
+              ::rename(written.c_str(), selfExecutable_.c_str()) == 0;
   } else {
     // The entry names another file: that file becomes the launcher, the old one goes.
-    start = std::filesystem::absolute(written);
-    if (::chmod(start.c_str(), mode | 0111) != 0) {
-      failure = errno;
-    } else {
+    start = written;
+    swapped = ::chmod(start.c_str(), mode) == 0;
+    if (swapped) {
       ::unlink(selfExecutable_.c_str());
     }
   }
-  if (failure != 0) {
+  if (!swapped || !restart_(start)) {
+    const int failure = errno;
     ShowMessageBox(Utf8ToUtf16(start.string()), Utf8ToUtf16(std::to_string(failure)),
                    DialogIcon::None);
     ShowStatus(kMsgCouldNotUpdate);
     Apply();
     return SelfOutcome::DownloadFailed;
   }
-  restart_(start);
   return SelfOutcome::Replaced;
 }
 

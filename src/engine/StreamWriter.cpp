@@ -63,45 +63,64 @@ std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size,
   }
 }
 
-bool TDownloaderThread::OpenTarget(bool firstTarget) {
+bool TDownloaderThread::OpenTarget(bool firstTarget, int checkLine) {
   const File& entry = (*files_)[current];
   std::u16string name = entry.path;
   if (firstTarget && name == Utf8ToUtf16(selfExecutable_.filename().string())) {
     name += u".new";
   }
   target_ = DiskPath(name);
-  temporary_ = target_;
-  temporary_ += ".part";
-  file = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A name of its own beside the target, which no listed file can share.
+  std::string pattern = target_.string() + ".part-XXXXXX";
+  file = ::mkstemp(pattern.data());
   if (file < 0) {
     const int code = errno;
     ShowMessageBox(entry.path, ErrorCode(code), DialogIcon::None);
     return false;
   }
+  temporary_ = pattern;
   md5_.Reset();
-  LAUNCHER_CHECK(BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK, "Units\\DownloaderThread", 243);
+  LAUNCHER_CHECK(BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK, "Units\\DownloaderThread", checkLine);
   return true;
 }
 
-bool TDownloaderThread::FinishTarget() {
+TDownloaderThread::Finish TDownloaderThread::FinishTarget() {
   const Md5Digest md = md5_.Final();
-  const int fd = std::exchange(file, -1);
-  const bool closed = ::close(fd) == 0;
   BZ2_bzDecompressEnd(&strm_);
+  const int fd = std::exchange(file, -1);
   const File& entry = (*files_)[current];
   if (md != entry.hash) {
-    ShowMessageBox(u"Hashes mismatch!", entry.path, DialogIcon::Error);
+    ::close(fd);
     ::unlink(temporary_.c_str());  // the old file (or none) stays in place
+    ShowMessageBox(u"Hashes mismatch!", entry.path, DialogIcon::Error);
     digestMismatch_ = true;
-    return false;
+    return Finish::Mismatch;
   }
-  if (!closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // A replaced file keeps its permissions; a new program or script becomes executable.
+  struct stat existing {};
+  mode_t mode = 0644;
+  if (::stat(target_.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    char head[4] = {};
+    if (::pread(fd, head, sizeof head, 0) >= 2 && (std::memcmp(head,
+                                                               "\x7F"
+                                                               "ELF",
+                                                               4) == 0 ||
+                                                   std::memcmp(head, "#!", 2) == 0)) {
+      mode = 0755;
+    }
+  }
+  const bool ok = ::fchmod(fd, mode) == 0 && ::close(fd) == 0 &&
+                  ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
     const int code = errno;
     ::unlink(temporary_.c_str());
     ShowMessageBox(entry.path, ErrorCode(code), DialogIcon::None);
-    throw std::runtime_error("Cannot write " + target_.string() + ": " + std::strerror(code));
+    return Finish::Failed;
   }
-  return true;
+  finishedTarget_ = target_;
+  return Finish::Done;
 }
 
 void TDownloaderThread::AbandonTarget() {
@@ -115,7 +134,7 @@ void TDownloaderThread::AbandonTarget() {
 std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
   const std::vector<File>& list = *files_;
   if (received == 0 && file < 0) {
-    if (!OpenTarget(true)) {
+    if (!OpenTarget(true, 243)) {
       return 0;
     }
     ui_.Synchronize([this] {
@@ -154,7 +173,9 @@ std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
       continue;
     }
     if (bzResult == BZ_STREAM_END) {
-      FinishTarget();
+      if (FinishTarget() == Finish::Failed) {
+        return 0;
+      }
       produced = 0;
       do {
         ++current;
@@ -162,7 +183,7 @@ std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
       if (list[current].size == -1) {
         continue;  // the end: any further byte is surplus and fails below
       }
-      if (!OpenTarget(false)) {
+      if (!OpenTarget(false, 292)) {
         return 0;
       }
       ShowStatus(-kMsgDownloading, list[current].path);

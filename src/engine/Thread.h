@@ -22,6 +22,7 @@ class TThread {
   bool Terminated() const { return terminated_; }
   // True once Execute has returned.
   bool Finished() const { return finished_; }
+  bool Started() const { return started_; }
   // Waits for Execute to return (at once when the thread never started).
   void WaitFor();
 

@@ -45,8 +45,10 @@ std::optional<UnsafeEntry> CheckUpdateList(const UpdateList& list, const std::ve
     if (auto reason = UnsafePathReason(list.self->path)) {
       return UnsafeEntry{list.self->path, *reason};
     }
+    // The launcher compares its digest with the whole text: anything but exactly 32 digits
+    // would never match, and every start would fetch and start the launcher again.
     const std::string& hash = list.self->hash;
-    bool valid = hash.size() >= 32;
+    bool valid = hash.size() == 32;
     for (std::size_t i = 0; valid && i < 32; ++i) {
       valid = IsHexDigit(hash[i]);
     }

@@ -31,16 +31,19 @@ int RunHeadless(bool fullCheck) {
       fullCheck ? false : engine::AppSettings.backup, fullCheck, &view.status, &view.download,
       &view.speed, &view.fileBar, &view.totalBar, &view.startButton, &view.fullCheckButton,
       &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0, LAUNCHER_SKIP_HOST_VERIFICATION != 0);
-  int tag = 0;
+  bool completed = false;
   {
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
                                   ui);
     run.Start();
     ui.ProcessUntil([&] { return run.Finished(); });
+    completed = run.Completed();
   }
   view.Finish();
-  tag = view.status.Tag();
-  return tag == engine::kMsgMayStart || tag == engine::kMsgUpToDate ? 0 : 1;
+  // A run stopped by an error keeps whatever status it showed last: only a run that reached its
+  // end steps with one of the two good messages counts.
+  const int tag = view.status.Tag();
+  return completed && (tag == engine::kMsgMayStart || tag == engine::kMsgUpToDate) ? 0 : 1;
 }
 
 }  // namespace headless

@@ -25,7 +25,7 @@ const std::vector<std::string>& Arguments() {
   return StoredArguments();
 }
 
-void ReplaceProcess(const std::filesystem::path& executable) {
+bool ReplaceProcess(const std::filesystem::path& executable) {
   std::vector<std::string> argv;
   argv.push_back(executable.string());
   for (const auto& argument : StoredArguments()) {
@@ -37,6 +37,7 @@ void ReplaceProcess(const std::filesystem::path& executable) {
   }
   pointers.push_back(nullptr);
   ::execv(executable.c_str(), pointers.data());
+  return false;
 }
 
 void SyncFileSystem(const std::filesystem::path& folder) {

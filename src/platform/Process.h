@@ -14,9 +14,9 @@ std::uint32_t CurrentProcessId();
 void SetArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& Arguments();
 
-// Replaces this process with `executable`, given the remembered arguments. Returns only when
-// that failed.
-void ReplaceProcess(const std::filesystem::path& executable);
+// Replaces this process with `executable`, given the remembered arguments. Returns (false,
+// errno set) only when that failed.
+bool ReplaceProcess(const std::filesystem::path& executable);
 
 // Flushes what was written below `folder` to disk.
 void SyncFileSystem(const std::filesystem::path& folder);

@@ -54,9 +54,11 @@ void Publish(FaultyServer& server, const std::vector<Entry>& entries,
   server.Put("files.xml", list + "</files>");
 }
 
+// Temporary files of the writer, or a downloaded launcher left beside the running one.
 bool HasPartialFiles(const fs::path& folder) {
   for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.path().extension() == ".part" || item.path().extension() == ".new") {
+    const std::string name = item.path().filename().string();
+    if (name.find(".part-") != std::string::npos || name.ends_with(".new")) {
       return true;
     }
   }
@@ -361,6 +363,54 @@ TEST_F(FaultyServerRunTest, AResetConnectionFailsTheTransfer) {
   EXPECT_EQ(resetting.Requests().size(), 2u);  // a network failure is not repeated
 }
 
+TEST_F(FaultyServerRunTest, FilesKeepOrGetTheRightPermissions) {
+  fs::create_directories(folder);
+  WriteFile(folder / "run.sh", "#!/bin/sh\necho old\n");
+  ::chmod((folder / "run.sh").c_str(), 0750);
+  Publish(server, {{"run.sh", "#!/bin/sh\necho new\n"},
+                   {"tool", "#!/bin/sh\necho tool\n"},
+                   {"game.bin",
+                    "\x7F"
+                    "ELF and the rest of a program"},
+                   {"a.dat", "alpha"},
+                   {"a.dat.part", "a file whose name looks temporary"}});
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  const struct {
+    const char* name;
+    mode_t mode;
+  } cases[] = {
+      {"run.sh", 0750}, {"tool", 0755}, {"game.bin", 0755}, {"a.dat", 0644}, {"a.dat.part", 0644}};
+  for (const auto& c : cases) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / c.name).c_str(), &info), 0) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+  }
+  EXPECT_EQ(Local("run.sh"), "#!/bin/sh\necho new\n");
+  EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_EQ(Local("a.dat.part"), "a file whose name looks temporary");
+}
+
+TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceFailsTheRunCleanly) {
+  // A folder, not empty, stands where a listed file belongs: it is no file, so it is fetched,
+  // and the finished file cannot replace it.
+  fs::create_directories(folder / "c.dat" / "inside");
+  EXPECT_FALSE(harness.Run());
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.BoxCaptions().back(), "Unable to download...");
+  EXPECT_TRUE(harness.startButton.enabled);
+  EXPECT_TRUE(harness.completed);
+  EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+TEST_F(FaultyServerRunTest, AStateThatCannotBeSavedIsNoSuccess) {
+  fs::create_directories(folder / "bin/data.dat/in-the-way");
+  EXPECT_FALSE(harness.Run());
+  EXPECT_FALSE(harness.completed);  // the error report stops the run before its end steps
+  EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"Orvane Quillmoor"});
+  EXPECT_EQ(Local("c.dat"), "charlie");
+}
+
 class SelfEntryTest : public FaultyServerRunTest {
  protected:
   void SetUp() override {
@@ -391,6 +441,30 @@ TEST_F(SelfEntryTest, NewLauncherReplacesTheRunningFileAndStartsIt) {
   EXPECT_FALSE(Exists("a.dat"));  // the new launcher does the rest
   EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /files.xml", "GET /launcher.bz2"}));
   EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});  // no end steps
+}
+
+TEST_F(SelfEntryTest, ALauncherThatCannotBeStartedIsReported) {
+  Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher", "launcher version 2"});
+  RunOptions options;
+  options.restartSucceeds = false;
+  EXPECT_FALSE(harness.Run(options));
+  EXPECT_EQ(harness.restarts.size(), 1u);
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_TRUE(harness.startButton.enabled);  // the end steps ran
+  EXPECT_EQ(harness.dialogs.Boxes().size(), 1u);
+}
+
+TEST_F(SelfEntryTest, AnOldDownloadBesideTheLauncherIsNeverStarted) {
+  // The entry names another file than the running launcher: the writer puts it at its own
+  // path, and an unverified leftover "<path>.new" plays no part.
+  WriteFile(folder / "launcher2.new", "not verified");
+  Publish(server, {{"a.dat", "alpha"}}, Entry{"launcher2", "launcher version 2"});
+  harness.Run();
+  ASSERT_EQ(harness.restarts.size(), 1u) << harness.BoxesText();
+  EXPECT_EQ(harness.restarts[0], folder / "launcher2");
+  EXPECT_EQ(Local("launcher2"), "launcher version 2");
+  EXPECT_EQ(Local("launcher2.new"), "not verified");
+  EXPECT_FALSE(Exists("launcher"));  // the old launcher goes, as the script would delete it
 }
 
 TEST_F(SelfEntryTest, MismatchingLauncherIsNotInstalled) {

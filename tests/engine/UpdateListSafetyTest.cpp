@@ -60,6 +60,9 @@ TEST(UpdateListSafety, TheSelfEntryIsCheckedToo) {
       {u"launcher", kHash, true},
       {u"..\\launcher", kHash, false},
       {u"launcher", "0123", false},
+      // The launcher compares whole texts: only exactly 32 digits can ever match.
+      {u"launcher", std::string(kHash) + "0", false},
+      {u"launcher", std::string(kHash) + " ", false},
       {u"launcher", "0123456789abcdef0123456789abcdeX", false},
   };
   for (const auto& c : cases) {

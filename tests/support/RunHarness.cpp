@@ -42,12 +42,16 @@ bool RunHarness::Run(const RunOptions& options) {
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
                                   ui);
     run.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));
-    run.SetRestart([this](const std::filesystem::path& path) { restarts.push_back(path); });
+    run.SetRestart([this, &options](const std::filesystem::path& path) {
+      restarts.push_back(path);
+      return options.restartSucceeds;
+    });
     run.Start();
     ui.ProcessUntil([&] { return run.Finished(); });
+    completed = run.Completed();
   }
   std::filesystem::current_path(previous);
-  return status.tag == engine::kMsgMayStart || status.tag == engine::kMsgUpToDate;
+  return completed && (status.tag == engine::kMsgMayStart || status.tag == engine::kMsgUpToDate);
 }
 
 std::vector<std::string> RunHarness::BoxCaptions() const {

@@ -75,6 +75,7 @@ struct RunOptions {
   // The launcher's own file; default <folder>/launcher.
   std::optional<std::filesystem::path> selfExecutable;
   int language = engine::kEnglishBase;
+  bool restartSucceeds = true;  // what starting the new launcher reports
 };
 
 class RunHarness {
@@ -90,6 +91,7 @@ class RunHarness {
   RecordingButton startButton, fullCheckButton;
   RecordingDialogs dialogs;
   std::vector<std::filesystem::path> restarts;  // what the run asked to start in its place
+  bool completed = false;                       // the last run passed its end steps
 
   const std::filesystem::path& Folder() const { return folder_; }
   // Captions of the boxes shown so far, for messages.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "SkinCommands.h"
 #include "ToolError.h"
 
 namespace {
@@ -83,6 +84,58 @@ void AddResourceCommands(CLI::App& app) {
   remove->callback([] { skinwright::RemoveResource(exe, type, key); });
 }
 
+void AddSkinCommands(CLI::App& app) {
+  static std::string exe, file, out, id, name, face;
+  static std::vector<std::string> items;
+
+  auto* pack = app.add_subcommand("pack", "Build, embed, list or extract the image pack");
+  pack->require_subcommand(1);
+  auto* build = pack->add_subcommand("build", "Write a pack file of the given pictures");
+  build->add_option("OUT", out, "Pack file to write")->required();
+  build->add_option("IMAGES", items, "ID=FILE.png, in pack order")->required();
+  build->callback([] { skinwright::BuildPackFile(out, items); });
+  auto* set = pack->add_subcommand("set", "Build a pack and embed it in EXE (raw data 1)");
+  set->add_option("EXE", exe, "Launcher executable")->required();
+  set->add_option("IMAGES", items, "ID=FILE.png, in pack order")->required();
+  set->callback([] { skinwright::SetPack(exe, items); });
+  auto* list = pack->add_subcommand("list", "List ids, offsets and sizes of a pack");
+  list->add_option("FILE", file, "Launcher executable or pack file")->required();
+  list->callback([] { std::cout << skinwright::ListPack(file); });
+  auto* extract = pack->add_subcommand("extract", "Write one picture of a pack to OUT.png");
+  extract->add_option("FILE", file, "Launcher executable or pack file")->required();
+  extract->add_option("ID", id, "Image id")->required();
+  extract->add_option("OUT", out, "PNG file to write")->required();
+  extract->callback([] { skinwright::ExtractPackImage(file, id, out); });
+
+  auto* strip = app.add_subcommand(
+      "strip", "Encode animation frames into the strip a button cuts back into them");
+  strip->add_option("OUT", out, "Strip PNG to write")->required();
+  strip->add_option("FRAMES", items, "Frame PNGs, first to last, all of one size")->required();
+  strip->callback([] { skinwright::MakeStrip(out, items); });
+
+  auto* font = app.add_subcommand("font", "Replace the labels' font");
+  font->require_subcommand(1);
+  auto* fontSet = font->add_subcommand("set", "Embed FONT and make every language use it");
+  fontSet->add_option("EXE", exe, "Launcher executable")->required();
+  fontSet->add_option("FONT", file, "TrueType or OpenType font file")->required();
+  fontSet->add_option("--face", face, "The font's face (family) name")->required();
+  fontSet->add_option("--name", name, "Resource name (default: the font file's name)");
+  fontSet->callback([] {
+    skinwright::SetFont(exe, file,
+                        name.empty() ? std::filesystem::path(file).stem().string() : name, face);
+  });
+
+  auto* form = app.add_subcommand("form", "Replace or list the pictures of the window's form");
+  form->require_subcommand(1);
+  auto* formSet = form->add_subcommand("set", "Embed pictures of the form's buttons and bars");
+  formSet->add_option("EXE", exe, "Launcher executable")->required();
+  formSet->add_option("PICTURES", items, "NAME=FILE.png, NAME as form list prints it")->required();
+  formSet->callback([] { skinwright::SetFormPictures(exe, items); });
+  auto* formList = form->add_subcommand("list", "List the form's pictures and their sizes");
+  formList->add_option("EXE", exe, "Launcher executable")->required();
+  formList->callback([] { std::cout << skinwright::ListFormPictures(exe); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +148,7 @@ int main(int argc, char** argv) {
   AddSettingsCommands(app);
   AddStringsCommands(app);
   AddResourceCommands(app);
+  AddSkinCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,178 @@
+#include "components/ALProgressBar.h"
+
+#include <QPainter>
+
+namespace components {
+
+QImage WithoutAlpha(const QImage& image) {
+  if (image.isNull()) {
+    return image;
+  }
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      row[x] |= 0xFF000000u;
+    }
+  }
+  return out.convertToFormat(QImage::Format_RGB32);
+}
+
+TALProgressBar::TALProgressBar(QWidget* parent) : QWidget(parent) {
+  resize(200, 20);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TALProgressBar::SetProgressDirection(TProgressDirection value) {
+  direction = value;
+  Paint();
+}
+
+void TALProgressBar::SetBackground(const QImage& image) {
+  background = WithoutAlpha(image);
+  resize(background.width(), background.height());
+  Paint();
+}
+
+void TALProgressBar::SetBar(const QImage& image) {
+  bar = WithoutAlpha(image);
+  Paint();
+}
+
+void TALProgressBar::SetDecoration(const QImage& image) {
+  decoration = image;
+  Paint();
+}
+
+void TALProgressBar::SetPeak(const QImage& image) {
+  peak = image;
+  Paint();
+}
+
+void TALProgressBar::SetDecorX(std::int32_t value) {
+  decorationOffsetX = value;
+  Paint();
+}
+
+void TALProgressBar::SetDecorY(std::int32_t value) {
+  decorationOffsetY = value;
+  Paint();
+}
+
+void TALProgressBar::SetPeakX(std::int32_t value) {
+  peakOffsetX = value;
+  Paint();
+}
+
+void TALProgressBar::SetPeakY(std::int32_t value) {
+  peakOffsetY = value;
+  Paint();
+}
+
+void TALProgressBar::SetMin(std::int64_t value) {
+  minimum = value;
+  Paint();
+}
+
+void TALProgressBar::SetMax(std::int64_t value) {
+  maximum = value;
+  Paint();
+}
+
+void TALProgressBar::SetPosition(std::int64_t value) {
+  position = value;
+  Paint();
+}
+
+void TALProgressBar::LoadStoredPictures(const QImage& backgroundImage, const QImage& barImage,
+                                        const QImage& peakImage, const QImage& decorationImage) {
+  background = backgroundImage;
+  bar = barImage;
+  peak = peakImage;
+  decoration = decorationImage;
+}
+
+void TALProgressBar::Paint() {
+  Render();
+  repaint();
+}
+
+void TALProgressBar::Render() {
+  const int w = width();
+  const int h = height();
+  if (buffer.size() != QSize(w, h)) {
+    buffer = QImage(w, h, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+  }
+  {
+    QPainter painter(&buffer);
+    if (!background.isNull()) {
+      painter.drawImage(QRect(0, 0, background.width(), background.height()), background);
+    }
+    const std::int64_t p = position, lo = minimum, hi = maximum;
+    if (p > lo && hi > lo) {
+      const bool horizontal = direction == pdLeftToRight || direction == pdRightToLeft;
+      const std::int64_t extent = horizontal ? w : h;
+      std::int64_t m = (p - lo) * extent / (hi - lo);
+      if (m > extent) {
+        m = extent;
+      }
+      const int n = static_cast<int>(m);
+      QRect slice;
+      switch (direction) {
+        case pdLeftToRight: slice = QRect(QPoint(0, 0), QPoint(n - 1, h - 1)); break;
+        case pdRightToLeft: slice = QRect(QPoint(w - n, 0), QPoint(w - 1, h - 1)); break;
+        case pdTopToBottom: slice = QRect(QPoint(0, 0), QPoint(w - 1, n - 1)); break;
+        case pdBottomToTop: slice = QRect(QPoint(0, h - n), QPoint(w - 1, h - 1)); break;
+      }
+      // The bar is used at its own coordinates, unscaled, and copied without blending.
+      slice = slice.intersected(bar.rect());
+      if (!slice.isEmpty()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(slice.topLeft(), bar, slice);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
+      if (!peak.isNull() && p < hi) {
+        const int pw = peak.width(), ph = peak.height();
+        const int ox = peakOffsetX, oy = peakOffsetY;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        switch (direction) {
+          case pdLeftToRight:
+          case pdRightToLeft: {
+            const int edge = direction == pdLeftToRight ? n : w - n;
+            left = edge - pw / 2 + ox;
+            right = edge + pw / 2 + ox;
+            top = (h - ph) / 2 + oy;
+            bottom = (ph + h) / 2 + oy;
+            break;
+          }
+          case pdTopToBottom:
+          case pdBottomToTop: {
+            const int edge = direction == pdTopToBottom ? n : h - n;
+            left = (w - pw) / 2 + ox;
+            right = (pw + w) / 2 + ox;
+            top = edge - ph / 2 + oy;
+            bottom = edge + ph / 2 + oy;
+            break;
+          }
+        }
+        painter.drawImage(QRect(left, top, right - left, bottom - top), peak);
+      }
+    }
+    if (!decoration.isNull()) {
+      painter.drawImage(QRect(decorationOffsetX, decorationOffsetY, decoration.width(),
+                              decoration.height()),
+                        decoration);
+    }
+  }
+}
+
+void TALProgressBar::paintEvent(QPaintEvent*) {
+  if (buffer.size() != size()) {
+    Render();
+  }
+  QPainter painter(this);
+  painter.drawImage(0, 0, buffer);
+}
+
+}  // namespace components

@@ -1,0 +1,81 @@
+#pragma once
+// A progress bar drawn from four skin pictures: a background, a full-length bar of which the
+// filled part is shown, a peak on the moving edge and a decoration over everything. Every
+// setter repaints at once.
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "engine/Controls.h"
+
+namespace components {
+
+enum TProgressDirection { pdLeftToRight, pdRightToLeft, pdBottomToTop, pdTopToBottom };
+
+class TALProgressBar : public QWidget, public engine::ProgressBar {
+ public:
+  explicit TALProgressBar(QWidget* parent = nullptr);
+
+  TProgressDirection Direction() const { return direction; }
+  const QImage& Background() const { return background; }
+  const QImage& Bar() const { return bar; }
+  const QImage& Decoration() const { return decoration; }
+  const QImage& Peak() const { return peak; }
+  std::int32_t DecorationOffsetX() const { return decorationOffsetX; }
+  std::int32_t DecorationOffsetY() const { return decorationOffsetY; }
+  std::int32_t PeakOffsetX() const { return peakOffsetX; }
+  std::int32_t PeakOffsetY() const { return peakOffsetY; }
+  std::int64_t Min() const { return minimum; }
+  std::int64_t Max() const override { return maximum; }
+  std::int64_t Position() const override { return position; }
+
+  void SetProgressDirection(TProgressDirection value);
+  // The background and the bar lose their alpha channel; the colour channels stay as stored.
+  // The control takes the background's size.
+  void SetBackground(const QImage& image);
+  void SetBar(const QImage& image);
+  void SetDecoration(const QImage& image);
+  void SetPeak(const QImage& image);
+  void SetDecorX(std::int32_t value);
+  void SetDecorY(std::int32_t value);
+  void SetPeakX(std::int32_t value);
+  void SetPeakY(std::int32_t value);
+  void SetMin(std::int64_t value);
+  void SetMax(std::int64_t value) override;
+  void SetPosition(std::int64_t value) override;
+
+  // Pictures as stored by the form: read in as they are, alpha kept, without repainting.
+  void LoadStoredPictures(const QImage& background, const QImage& bar, const QImage& peak,
+                          const QImage& decoration);
+
+  // Draws the whole control into the off-screen buffer, then onto the screen.
+  void Paint();
+  // The last painted picture, for tests and for the window's shape.
+  const QImage& Buffer() const { return buffer; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Render();  // into the buffer only
+
+  QImage bar;
+  QImage background;
+  QImage peak;
+  QImage decoration;
+  QImage buffer;
+  std::int32_t peakOffsetX = 0;
+  std::int32_t peakOffsetY = 0;
+  std::int32_t decorationOffsetX = 0;
+  std::int32_t decorationOffsetY = 0;
+  std::int64_t position = 0;
+  std::int64_t minimum = 0;
+  std::int64_t maximum = 100;
+  TProgressDirection direction = pdLeftToRight;
+};
+
+// The picture with every pixel made opaque; colour channels unchanged.
+QImage WithoutAlpha(const QImage& image);
+
+}  // namespace components

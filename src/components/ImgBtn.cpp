@@ -1,0 +1,223 @@
+#include "components/ImgBtn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "engine/Dialogs.h"
+#include "engine/Text.h"
+
+namespace components {
+
+std::vector<QImage> CutStrip(const QImage& strip, int width, int height, std::uint32_t count) {
+  // Any PNG (palette, grey, 16-bit) is cut in 8-bit colour, so rows are always whole.
+  const QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+  std::vector<QImage> frames;
+  QImage frame = source.copy(0, 0, width, height);
+  frames.push_back(frame);
+  for (std::uint32_t i = 1; i < count; ++i) {
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+      const auto* slice =
+          reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(i) * height + y));
+      for (int x = 0; x < width; ++x) {
+        row[x] ^= slice[x] & 0x00FFFFFFu;  // colour bytes only; alpha stays frame 0's
+      }
+    }
+    frames.push_back(frame.copy());
+  }
+  return frames;
+}
+
+TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_Hover);
+  timer.setInterval(static_cast<int>(interval));
+  QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
+  timer.start();
+}
+
+TImgBtn::~TImgBtn() { timer.stop(); }
+
+void TImgBtn::SetAutoSize(bool value) {
+  autoSize = value;
+  if (autoSize && !shown.Empty()) {
+    resize(shown.Width(), shown.Height());
+  }
+}
+
+void TImgBtn::Show(const Picture& picture) {
+  shown = picture;
+  if (autoSize && !shown.Empty()) {
+    resize(shown.Width(), shown.Height());
+  }
+  update();
+}
+
+const std::vector<Picture>& TImgBtn::Frames(State which) const {
+  switch (which) {
+    case Disabled: return disabledFrames;
+    case Down: return downFrames;
+    case Over: return overFrames;
+    case Up: break;
+  }
+  return upFrames;
+}
+
+void TImgBtn::ShowState(State which) {
+  const std::vector<Picture>& frames = Frames(which);
+  if (!frames.empty()) {
+    Show(frames[frameIndex < frames.size() ? frameIndex : 0]);
+    return;
+  }
+  switch (which) {
+    case Disabled: Show(disabledPicture); break;
+    case Down: Show(downPicture); break;
+    case Over: Show(overPicture); break;
+    case Up: Show(upPicture); break;
+  }
+}
+
+void TImgBtn::SetEnabled(bool value) {
+  if (value) {
+    Show(upPicture);
+    state = Up;
+  } else {
+    Show(disabledPicture);
+    state = Disabled;
+  }
+  update();
+  QWidget::setEnabled(value);
+  enabled = value;
+}
+
+void TImgBtn::SetFramesCount(std::uint32_t value) {
+  frameIndex = 0;
+  if (value != 0) {
+    framesCount = value;
+    framesCut = false;
+  } else {
+    framesCount = 1;
+  }
+}
+
+void TImgBtn::SetInterval(std::uint32_t value) {
+  interval = value;
+  // An interval of 0 stops the clock, as it would a system timer.
+  if (value == 0) {
+    timer.stop();
+  } else {
+    timer.setInterval(static_cast<int>(value));
+    timer.start();
+  }
+}
+
+void TImgBtn::SetOverPict(const Picture& p) {
+  overPicture = p;
+  preprocess(overPicture, overFrames);
+}
+
+void TImgBtn::SetDownPict(const Picture& p) {
+  downPicture = p;
+  preprocess(downPicture, downFrames);
+}
+
+void TImgBtn::SetUpPict(const Picture& p) {
+  upPicture = p;
+  preprocess(upPicture, upFrames);
+}
+
+void TImgBtn::SetDisPict(const Picture& p) {
+  disabledPicture = p;
+  preprocess(disabledPicture, disabledFrames);
+}
+
+void TImgBtn::OnTimer() {
+  if (!framesCut) {
+    framesCut = true;
+    preprocess(overPicture, overFrames);
+    preprocess(downPicture, downFrames);
+    preprocess(upPicture, upFrames);
+    preprocess(disabledPicture, disabledFrames);
+  }
+  ShowState(state);
+  frameIndex = (frameIndex + 1) % framesCount;
+}
+
+void TImgBtn::preprocess(const Picture& p, std::vector<Picture>& f) {
+  f.clear();
+  const int w = width();
+  const int h = height();
+  if (p.Width() == w && p.Height() == h) {
+    return;
+  }
+  if (!p.png || p.Empty()) {
+    return;
+  }
+  const std::int64_t stripHeight = static_cast<std::int64_t>(framesCount) * h;
+  if (p.Width() == w && p.Height() == stripHeight) {
+    for (QImage& frame : CutStrip(p.image, w, h, framesCount)) {
+      f.push_back(Picture{std::move(frame), true});
+    }
+    return;
+  }
+  const std::string caption = std::to_string(p.Width()) + "x" + std::to_string(p.Height()) + "; " +
+                              std::to_string(w) + "x" + std::to_string(stripHeight);
+  engine::ShowMessageBox(u"Wymiarowości się nie zgadzają w \"" +
+                             engine::Utf8ToUtf16(objectName().toStdString()) + u"\".",
+                         engine::Utf8ToUtf16(caption), engine::DialogIcon::None);
+}
+
+void TImgBtn::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && enabled) {
+    ShowState(Down);
+    pressed = true;
+    state = Down;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TImgBtn::mouseReleaseEvent(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  // The click comes first, while the Down picture is still shown.
+  if (left && pressed && rect().contains(event->position().toPoint()) && onClick) {
+    onClick();
+  }
+  if (left && enabled) {
+    ShowState(Up);
+    state = Up;
+  }
+  pressed = false;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void TImgBtn::enterEvent(QEnterEvent* event) {
+  OnMouseEnter();
+  QWidget::enterEvent(event);
+}
+
+void TImgBtn::leaveEvent(QEvent* event) {
+  OnMouseLeave();
+  QWidget::leaveEvent(event);
+}
+
+void TImgBtn::OnMouseEnter() {
+  if (enabled && !pressed) {
+    ShowState(Over);
+    state = Over;
+  }
+}
+
+void TImgBtn::OnMouseLeave() {
+  if (enabled && !pressed) {
+    ShowState(Up);
+    state = Up;
+  }
+}
+
+void TImgBtn::paintEvent(QPaintEvent*) {
+  if (!shown.Empty()) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, shown.image);
+  }
+}
+
+}  // namespace components

@@ -1,0 +1,99 @@
+#pragma once
+// The skin's push button: shows its Up, Over, Down or Disabled picture according to the pointer
+// and its enabled state, and animates each as a cycle of frames cut from a vertical strip.
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "components/Picture.h"
+#include "engine/Controls.h"
+
+namespace components {
+
+class TImgBtn : public QWidget, public engine::Button {
+ public:
+  enum State : std::int32_t { Disabled = 0, Down = 1, Over = 2, Up = 3 };
+
+  explicit TImgBtn(QWidget* parent = nullptr);
+  ~TImgBtn() override;
+
+  bool AutoSize() const { return autoSize; }
+  void SetAutoSize(bool value);
+  bool Enabled() const override { return enabled; }
+  void SetEnabled(bool value) override;
+  std::uint32_t FramesCount() const { return framesCount; }
+  void SetFramesCount(std::uint32_t value);
+  std::uint32_t Interval() const { return interval; }
+  void SetInterval(std::uint32_t value);
+
+  // The button's own picture objects: assigning into them changes what is shown or cut later,
+  // but cuts nothing by itself.
+  Picture& OverPict() { return overPicture; }
+  Picture& DownPict() { return downPicture; }
+  Picture& UpPict() { return upPicture; }
+  Picture& DisPict() { return disabledPicture; }
+  // Copy the picture in and cut its frames at once.
+  void SetOverPict(const Picture& p);
+  void SetDownPict(const Picture& p);
+  void SetUpPict(const Picture& p);
+  void SetDisPict(const Picture& p);
+
+  // The picture shown now (with AutoSize the control takes its size).
+  const Picture& Shown() const { return shown; }
+  void Show(const Picture& picture);
+
+  State CurrentState() const { return state; }
+  std::uint32_t FrameIndex() const { return frameIndex; }
+  const std::vector<Picture>& Frames(State which) const;
+  bool Pressed() const { return pressed; }
+  bool TimerActive() const { return timer.isActive(); }
+
+  // Called on a click (left button pressed and released over the control), before the
+  // button's own release handling.
+  std::function<void()> onClick;
+
+  // One animation step, as the timer runs it.
+  void OnTimer();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void OnMouseEnter();
+  void OnMouseLeave();
+  void ShowState(State which);
+  void preprocess(const Picture& p, std::vector<Picture>& f);
+
+  Picture overPicture;
+  Picture downPicture;
+  Picture upPicture;
+  Picture disabledPicture;
+  bool pressed = false;
+  bool enabled = true;
+  bool framesCut = false;
+  QTimer timer;
+  std::uint32_t framesCount = 1;
+  std::uint32_t frameIndex = 0;
+  std::uint32_t interval = 1000;
+  std::vector<Picture> overFrames;
+  std::vector<Picture> downFrames;
+  std::vector<Picture> upFrames;
+  std::vector<Picture> disabledFrames;
+  State state = Up;
+
+  Picture shown;
+  bool autoSize = false;
+};
+
+// Cuts a strip of `count` frames of `width` × `height` (frame 0 whole, every later slice XORed
+// onto the frame before in its colour bytes; all frames keep frame 0's alpha).
+std::vector<QImage> CutStrip(const QImage& strip, int width, int height, std::uint32_t count);
+
+}  // namespace components

@@ -1,0 +1,35 @@
+#pragma once
+// The image pack of the skin: restored and verified once, then asked for single pictures by id.
+
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/ResourceBundle.h"
+#include "skin/PackFormat.h"
+
+namespace components {
+
+class TPngPack {
+ public:
+  TPngPack() = default;
+  // Loads the pack with this resource id from the running executable.
+  explicit TPngPack(std::uint16_t resource) { Load(resource); }
+
+  // Rebuilds the pack from the raw-data resource of this id of the running executable; nothing
+  // happens for no id. A missing, damaged or malformed pack ends the process with exit code 1.
+  void Load(std::optional<std::uint16_t> resource);
+  void Load(const platform::ResourceBundle& resources, std::uint16_t resource);
+
+  // Decodes the picture of the first index entry with this id. Throws std::runtime_error
+  // "No such image!" for an id no entry carries, and the reader's error for a damaged picture.
+  QImage GetImage(std::int32_t id) const;
+
+  const skin::RestoredPack& Contents() const { return pack_; }
+
+ private:
+  skin::RestoredPack pack_;
+};
+
+}  // namespace components

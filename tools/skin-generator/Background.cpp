@@ -1,0 +1,295 @@
+#include "Background.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <cmath>
+
+#include "Layout.h"
+#include "Palette.h"
+
+namespace skingen {
+namespace {
+
+using namespace palette;
+
+constexpr QRectF kPanelRect{126, 44, 658, 426};
+// A tab above the panel's top-right corner that carries the two language tags.
+constexpr QRectF kEarRect{762, 26, 34, 58};
+constexpr double kPanelRadius = 16;
+constexpr double kEarRadius = 8;
+constexpr double kSceneBottom = 306;  // the night scene ends, the controls' area begins
+constexpr QRectF kInsetRect{152, 314, 605, 88};
+constexpr QPointF kMoon{596, 140};
+
+QPainterPath PanelShape(double inset) {
+  QPainterPath body;
+  body.addRoundedRect(kPanelRect.adjusted(inset, inset, -inset, -inset), kPanelRadius - inset,
+                      kPanelRadius - inset);
+  QPainterPath ear;
+  ear.addRoundedRect(kEarRect.adjusted(inset, inset, -inset, -inset), kEarRadius - inset,
+                     kEarRadius - inset);
+  return body.united(ear).simplified();
+}
+
+void PaintSky(QPainter& painter) {
+  QLinearGradient sky(0, kEarRect.top(), 0, kSceneBottom);
+  sky.setColorAt(0.0, QColor(0x08, 0x0c, 0x15));
+  sky.setColorAt(0.45, QColor(0x11, 0x19, 0x2a));
+  sky.setColorAt(1.0, QColor(0x20, 0x2b, 0x40));
+  painter.fillRect(QRectF(0, 0, 800, kSceneBottom), sky);
+}
+
+void PaintMoon(QPainter& painter) {
+  QRadialGradient halo(kMoon, 190);
+  halo.setColorAt(0.0, QColor(0xe6, 0xc9, 0x8c, 70));
+  halo.setColorAt(0.25, QColor(0xc9, 0xa7, 0x6a, 26));
+  halo.setColorAt(1.0, QColor(0xc9, 0xa7, 0x6a, 0));
+  painter.fillRect(QRectF(0, 0, 800, kSceneBottom), halo);
+  QRadialGradient disc(kMoon + QPointF(-6, -6), 30);
+  disc.setColorAt(0.0, QColor(0xfb, 0xf1, 0xda));
+  disc.setColorAt(1.0, QColor(0xd9, 0xc4, 0x9a));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(disc);
+  painter.drawEllipse(kMoon, 19, 19);
+  // A few faint seas keep the disc from looking like a lamp.
+  painter.setBrush(QColor(0xa8, 0x93, 0x6c, 45));
+  painter.drawEllipse(kMoon + QPointF(-6, -4), 7, 5.5);
+  painter.drawEllipse(kMoon + QPointF(5, 6), 5, 4);
+  painter.drawEllipse(kMoon + QPointF(7, -8), 3, 2.5);
+}
+
+void PaintStars(QPainter& painter) {
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < 140; ++i) {
+    const double x = kPanelRect.left() + Hash01(i, 11) * (kEarRect.right() - kPanelRect.left());
+    const double depth = std::pow(Hash01(i, 12), 1.6);
+    const double y = kEarRect.top() + depth * (kSceneBottom - 90 - kEarRect.top());
+    if (std::hypot(x - kMoon.x(), y - kMoon.y()) < 42) {
+      continue;
+    }
+    const double size = 0.45 + 0.8 * std::pow(Hash01(i, 13), 3);
+    const double light = (0.25 + 0.65 * Hash01(i, 14)) * (1.0 - 0.7 * depth);
+    const QColor colour = Hash01(i, 15) < 0.2 ? QColor(0xf5, 0xdf, 0xb0) : QColor(0xdc, 0xe6, 0xf5);
+    painter.setBrush(Faded(colour, light));
+    painter.drawEllipse(QPointF(x, y), size, size);
+  }
+}
+
+// Sharp-crested mountain heights in [0, 1]: folded value noise over a few octaves.
+double RidgeHeight(double x, int seed) {
+  double sum = 0;
+  double weight = 1;
+  double total = 0;
+  for (int octave = 0; octave < 5; ++octave) {
+    const double n = ValueNoise(x * std::pow(2.1, octave), seed + octave * 17);
+    sum += weight * (1.0 - std::abs(2.0 * n - 1.0));
+    total += weight;
+    weight *= 0.48;
+  }
+  return std::pow(sum / total, 1.7);
+}
+
+struct Range {
+  double base;        // y of the valleys
+  double height;      // how far peaks rise above them
+  double wavelength;  // pixels per noise cell
+  int seed;
+  QColor crest;
+  QColor foot;
+};
+
+void PaintRange(QPainter& painter, const Range& range) {
+  QPainterPath path;
+  path.moveTo(kPanelRect.left() - 2, kSceneBottom + 2);
+  for (int x = static_cast<int>(kPanelRect.left()) - 2; x <= 800; x += 2) {
+    path.lineTo(x, range.base - range.height * RidgeHeight(x / range.wavelength, range.seed));
+  }
+  path.lineTo(800, kSceneBottom + 2);
+  path.closeSubpath();
+  QLinearGradient fill(0, range.base - range.height, 0, kSceneBottom);
+  fill.setColorAt(0.0, range.crest);
+  fill.setColorAt(1.0, range.foot);
+  painter.fillPath(path, fill);
+}
+
+// Mist lying in a valley: the far ranges fade into it, which gives the scene its depth.
+void PaintMist(QPainter& painter, double y, double thickness, int alpha) {
+  QLinearGradient mist(0, y - thickness, 0, y + thickness);
+  mist.setColorAt(0.0, QColor(0x5a, 0x6d, 0x8c, 0));
+  mist.setColorAt(0.5, QColor(0x5a, 0x6d, 0x8c, alpha));
+  mist.setColorAt(1.0, QColor(0x5a, 0x6d, 0x8c, 0));
+  painter.fillRect(QRectF(0, y - thickness, 800, 2 * thickness), mist);
+}
+
+void PaintMountains(QPainter& painter) {
+  PaintRange(painter, {218, 96, 150, 3, QColor(0x2d, 0x3a, 0x54), QColor(0x24, 0x30, 0x46)});
+  PaintMist(painter, 232, 26, 40);
+  PaintRange(painter, {262, 64, 95, 7, QColor(0x1d, 0x27, 0x3a), QColor(0x19, 0x21, 0x30)});
+  PaintMist(painter, 272, 20, 30);
+  PaintRange(painter, {292, 34, 70, 21, QColor(0x16, 0x1d, 0x2a), kPanel});
+}
+
+void PaintBody(QPainter& painter) {
+  QLinearGradient body(0, kSceneBottom, 0, kPanelRect.bottom());
+  body.setColorAt(0.0, kPanel);
+  body.setColorAt(1.0, kPanelDeep);
+  painter.fillRect(QRectF(0, kSceneBottom, 800, 600 - kSceneBottom), body);
+  // Darken the top of the sky a touch so the title stands clear of the stars.
+  QLinearGradient hood(0, kPanelRect.top(), 0, kPanelRect.top() + 110);
+  hood.setColorAt(0.0, QColor(0, 0, 0, 60));
+  hood.setColorAt(1.0, QColor(0, 0, 0, 0));
+  painter.fillRect(QRectF(0, 0, 800, kPanelRect.top() + 110), hood);
+}
+
+// A gold hairline that fades out at both ends, with a small diamond at its middle.
+void PaintRule(QPainter& painter, double left, double right, double y, bool diamond) {
+  QLinearGradient line(left, 0, right, 0);
+  line.setColorAt(0.0, Faded(kGold, 0));
+  line.setColorAt(0.5, Faded(kGold, 0.7));
+  line.setColorAt(1.0, Faded(kGold, 0));
+  painter.fillRect(QRectF(left, y, right - left, 1), line);
+  painter.fillRect(QRectF(left, y + 1, right - left, 1), QColor(0, 0, 0, 90));
+  if (diamond) {
+    const double middle = (left + right) / 2;
+    QPolygonF shape;
+    shape << QPointF(middle, y - 4) << QPointF(middle + 5, y + 0.5) << QPointF(middle, y + 5)
+          << QPointF(middle - 5, y + 0.5);
+    painter.setPen(QPen(kGoldDeep, 1));
+    painter.setBrush(kGold);
+    painter.drawPolygon(shape);
+  }
+}
+
+void PaintInset(QPainter& painter) {
+  QPainterPath inset;
+  inset.addRoundedRect(kInsetRect, 8, 8);
+  // A lighter lip under the bottom edge makes the area read as sunk into the panel.
+  painter.fillPath(inset.translated(0, 1), QColor(0xff, 0xff, 0xff, 16));
+  painter.fillPath(inset, kInk);
+  painter.save();
+  painter.setClipPath(inset);
+  QLinearGradient shade(0, kInsetRect.top(), 0, kInsetRect.top() + 7);
+  shade.setColorAt(0.0, QColor(0, 0, 0, 150));
+  shade.setColorAt(1.0, QColor(0, 0, 0, 0));
+  painter.fillRect(kInsetRect, shade);
+  painter.restore();
+  painter.setPen(QPen(QColor(0, 0, 0, 170), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(inset);
+  // A faint upright rule sets the full-check button apart from the progress bars.
+  const double x = layout::kFullCheck.left() - 9.5;
+  QLinearGradient rule(0, kInsetRect.top() + 10, 0, kInsetRect.bottom() - 10);
+  rule.setColorAt(0.0, Faded(kGold, 0));
+  rule.setColorAt(0.5, Faded(kGold, 0.28));
+  rule.setColorAt(1.0, Faded(kGold, 0));
+  painter.fillRect(QRectF(x, kInsetRect.top() + 10, 1, kInsetRect.height() - 20), rule);
+}
+
+// A dark rounded socket under a group of small controls.
+void PaintSocket(QPainter& painter, const QRectF& area, double radius) {
+  QPainterPath socket;
+  socket.addRoundedRect(area, radius, radius);
+  painter.fillPath(socket.translated(0, 1), QColor(0xff, 0xff, 0xff, 14));
+  painter.fillPath(socket, QColor(0x05, 0x08, 0x0c, 190));
+  painter.setPen(QPen(QColor(0, 0, 0, 150), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(socket);
+}
+
+void PaintSockets(QPainter& painter) {
+  const QRectF bar = QRectF(layout::kMinimise).united(QRectF(layout::kClose));
+  PaintSocket(painter, bar.adjusted(-4.5, -4.5, 4.5, 4.5), 7);
+  const QRectF tags = QRectF(layout::kSecondLanguage).united(QRectF(layout::kEnglish));
+  PaintSocket(painter, tags.adjusted(-3.5, -3.5, 3.5, 3.5), 5);
+  // The hairline between the two tags.
+  painter.fillRect(QRectF(tags.left() + 2, (layout::kSecondLanguage.bottom() +
+                                             layout::kEnglish.top()) / 2.0 + 0.5,
+                          tags.width() - 4, 1),
+                   Faded(kGold, 0.25));
+}
+
+// Gold hairlines leading the eye to the start button from both sides.
+void PaintStartFlourish(QPainter& painter) {
+  const QRectF start(layout::kStart);
+  const double y = start.center().y();
+  for (const double side : {-1.0, 1.0}) {
+    const double near = side < 0 ? start.left() - 12 : start.right() + 12;
+    const double far = near + side * 150;
+    QLinearGradient line(near, 0, far, 0);
+    line.setColorAt(0.0, Faded(kGold, 0.55));
+    line.setColorAt(1.0, Faded(kGold, 0));
+    painter.fillRect(QRectF(std::min(near, far), y, 150, 1), line);
+    painter.fillRect(QRectF(std::min(near, far), y + 1, 150, 1), QColor(0, 0, 0, 80));
+    QPolygonF tip;
+    tip << QPointF(near, y - 3) << QPointF(near + side * 3.5, y + 0.5) << QPointF(near, y + 4)
+        << QPointF(near - side * 3.5, y + 0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Faded(kGold, 0.8));
+    painter.drawPolygon(tip);
+  }
+}
+
+void PaintTitle(QPainter& painter) {
+  const QFont font = SkinFont(38, 1.2);
+  // The caps line up with the middle of the window buttons on the right.
+  const QPainterPath title = TextAt("Orvane Quillmoor", font, QPointF(160, 115));
+  PaintShadow(painter, title, QPointF(0, 2), 3, QColor(0, 0, 0, 230));
+  PaintShadow(painter, title, QPointF(0, 0), 9, Faded(kGold, 0.22));
+  const QRectF ink = title.boundingRect();
+  QLinearGradient gold(0, ink.top(), 0, ink.bottom());
+  gold.setColorAt(0.0, QColor(0xfb, 0xea, 0xbd));
+  gold.setColorAt(0.55, kGold);
+  gold.setColorAt(1.0, QColor(0xa8, 0x7b, 0x34));
+  painter.fillPath(title, gold);
+  // Under the name, a quiet line saying what this window is.
+  const QPainterPath caption =
+      TextAt("GAME LAUNCHER", SkinFont(11, 3.2), QPointF(163, 138));
+  painter.fillPath(caption, QColor(0x9a, 0xa6, 0xb8, 200));
+  const double captionEnd = caption.boundingRect().right();
+  QLinearGradient tail(captionEnd + 10, 0, captionEnd + 130, 0);
+  tail.setColorAt(0.0, Faded(kGold, 0.5));
+  tail.setColorAt(1.0, Faded(kGold, 0));
+  painter.fillRect(QRectF(captionEnd + 10, 133, 120, 1), tail);
+}
+
+void PaintPanelEdges(QPainter& painter) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(0, 0, 0, 200), 1.2));
+  painter.drawPath(PanelShape(0.5));
+  QLinearGradient rim(0, kEarRect.top(), 0, kPanelRect.bottom());
+  rim.setColorAt(0.0, Faded(kGoldLight, 0.55));
+  rim.setColorAt(0.5, Faded(kGold, 0.30));
+  rim.setColorAt(1.0, Faded(kGold, 0.20));
+  painter.setPen(QPen(QBrush(rim), 1));
+  painter.drawPath(PanelShape(1.5));
+}
+
+}  // namespace
+
+void AddBackground(Pictures& pictures) {
+  QImage image = NewImage(layout::kWindow.width(), layout::kWindow.height());
+  QPainter painter(&image);
+  Smooth(painter);
+  const QPainterPath panel = PanelShape(0);
+  PaintShadow(painter, panel, QPointF(0, 7), 7, QColor(0, 0, 0, 170));
+  PaintShadow(painter, panel, QPointF(0, 1), 2, QColor(0, 0, 0, 120));
+  painter.save();
+  painter.setClipPath(panel);
+  PaintSky(painter);
+  PaintMoon(painter);
+  PaintStars(painter);
+  PaintMountains(painter);
+  PaintBody(painter);
+  PaintRule(painter, kPanelRect.left() + 30, kPanelRect.right() - 30, kSceneBottom, true);
+  PaintInset(painter);
+  PaintSockets(painter);
+  PaintStartFlourish(painter);
+  PaintTitle(painter);
+  painter.restore();
+  PaintPanelEdges(painter);
+  painter.end();
+  pictures["pack/background.png"] = image;
+}
+
+}  // namespace skingen

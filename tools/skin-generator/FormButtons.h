@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Canvas.h"
+
+namespace skingen {
+
+// form/<Control>.<state>.png for the window buttons, the round link buttons and the language
+// tags, in the states up, over, down and disabled.
+void AddFormButtons(Pictures& pictures);
+
+}  // namespace skingen

@@ -1,0 +1,192 @@
+#include "Glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace skingen {
+namespace {
+
+QPen RoundPen(const QColor& ink, double width) {
+  return QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Switches the painter to erasing: whatever is drawn next punches through the glyph.
+void StartCutting(QPainter& painter) {
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+}
+
+}  // namespace
+
+void DrawGlobe(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  const double r = size / 2;
+  const double line = size * 0.075;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(RoundPen(ink, line));
+  painter.drawEllipse(centre, r - line / 2, r - line / 2);
+  QPainterPath inside;
+  inside.addEllipse(centre, r - line / 2, r - line / 2);
+  painter.setClipPath(inside);
+  painter.setPen(RoundPen(ink, line * 0.8));
+  painter.drawEllipse(centre, r * 0.42, r);
+  painter.drawLine(QPointF(centre.x(), centre.y() - r), QPointF(centre.x(), centre.y() + r));
+  painter.drawLine(QPointF(centre.x() - r, centre.y()), QPointF(centre.x() + r, centre.y()));
+  // Parallels bow away from the equator, as on a globe seen from the side.
+  for (const double sign : {-1.0, 1.0}) {
+    QPainterPath parallel;
+    const double y = centre.y() + sign * r * 0.52;
+    parallel.moveTo(centre.x() - r, y + sign * r * 0.05);
+    parallel.quadTo(centre.x(), y - sign * r * 0.14, centre.x() + r, y + sign * r * 0.05);
+    painter.drawPath(parallel);
+  }
+  painter.restore();
+}
+
+void DrawChatBubble(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  const QRectF body(centre.x() - size * 0.48, centre.y() - size * 0.40, size * 0.96, size * 0.66);
+  QPainterPath bubble;
+  bubble.addRoundedRect(body, size * 0.24, size * 0.24);
+  QPainterPath tail;
+  tail.moveTo(body.left() + size * 0.18, body.bottom() - size * 0.1);
+  tail.lineTo(body.left() + size * 0.46, body.bottom() - size * 0.1);
+  tail.quadTo(body.left() + size * 0.28, body.bottom() + size * 0.12, body.left() + size * 0.08,
+              body.bottom() + size * 0.26);
+  tail.quadTo(body.left() + size * 0.20, body.bottom() + size * 0.08,
+              body.left() + size * 0.18, body.bottom() - size * 0.1);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  painter.drawPath(bubble.united(tail));
+  StartCutting(painter);
+  painter.setBrush(Qt::black);
+  for (int i = -1; i <= 1; ++i) {
+    painter.drawEllipse(QPointF(body.center().x() + i * size * 0.24, body.center().y()),
+                        size * 0.075, size * 0.075);
+  }
+  painter.restore();
+}
+
+void DrawPageF(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  // A sheet with a folded corner, and a script "f" written on it.
+  const double w = size * 0.74;
+  const double h = size * 0.92;
+  const double fold = size * 0.24;
+  const QRectF sheet(centre.x() - w / 2, centre.y() - h / 2, w, h);
+  QPainterPath outline;
+  outline.moveTo(sheet.right() - fold, sheet.top());
+  outline.lineTo(sheet.left(), sheet.top());
+  outline.lineTo(sheet.left(), sheet.bottom());
+  outline.lineTo(sheet.right(), sheet.bottom());
+  outline.lineTo(sheet.right(), sheet.top() + fold);
+  outline.closeSubpath();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  painter.drawPath(outline);
+  StartCutting(painter);
+  // The folded flap: its two inner edges cut as hairlines.
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, size * 0.055, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  painter.drawPolyline(QPolygonF{QPointF(sheet.right() - fold, sheet.top() - 1),
+                                 QPointF(sheet.right() - fold, sheet.top() + fold),
+                                 QPointF(sheet.right() + 1, sheet.top() + fold)});
+  // The letter, as strokes cut out of the sheet.
+  const double stroke = size * 0.105;
+  const double x = centre.x() - size * 0.02;
+  QPainterPath letter;
+  letter.moveTo(x - size * 0.05, sheet.bottom() - size * 0.14);
+  letter.lineTo(x - size * 0.02, centre.y() - size * 0.12);
+  letter.cubicTo(x, centre.y() - size * 0.30, x + size * 0.10, centre.y() - size * 0.30,
+                 x + size * 0.19, centre.y() - size * 0.25);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(RoundPen(Qt::black, stroke));
+  painter.drawPath(letter);
+  painter.drawLine(QPointF(x - size * 0.17, centre.y() - size * 0.02),
+                   QPointF(x + size * 0.13, centre.y() - size * 0.02));
+  painter.restore();
+}
+
+void DrawPlay(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  // The centroid of a right-pointing triangle sits left of its box; shift so it looks centred.
+  const double x = centre.x() + size * 0.06;
+  QPolygonF triangle;
+  triangle << QPointF(x - size * 0.30, centre.y() - size * 0.34)
+           << QPointF(x + size * 0.36, centre.y())
+           << QPointF(x - size * 0.30, centre.y() + size * 0.34);
+  painter.setPen(RoundPen(ink, size * 0.12));
+  painter.setBrush(ink);
+  painter.drawPolygon(triangle);
+  painter.restore();
+}
+
+void DrawQuill(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  painter.translate(centre);
+  painter.rotate(38);
+  const double s = size;
+  QPainterPath vane;
+  vane.moveTo(0, -0.56 * s);
+  vane.cubicTo(0.24 * s, -0.36 * s, 0.20 * s, 0.02 * s, 0.03 * s, 0.24 * s);
+  vane.lineTo(-0.03 * s, 0.24 * s);
+  vane.cubicTo(-0.16 * s, 0.04 * s, -0.20 * s, -0.34 * s, 0, -0.56 * s);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  painter.drawPath(vane);
+  painter.setPen(RoundPen(ink, s * 0.065));
+  painter.drawLine(QPointF(0, 0.2 * s), QPointF(0, 0.52 * s));
+  StartCutting(painter);
+  // The shaft shows as a thin line down the vane; notches break its edges like real barbs.
+  painter.setPen(RoundPen(Qt::black, s * 0.04));
+  painter.drawLine(QPointF(0, -0.40 * s), QPointF(0, 0.2 * s));
+  painter.setPen(QPen(Qt::black, s * 0.05, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(QPointF(0.22 * s, -0.20 * s), QPointF(0.09 * s, -0.10 * s));
+  painter.drawLine(QPointF(-0.22 * s, -0.02 * s), QPointF(-0.09 * s, 0.06 * s));
+  painter.restore();
+}
+
+void DrawCross(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  const double h = size / 2;
+  painter.setPen(RoundPen(ink, size * 0.17));
+  painter.drawLine(centre + QPointF(-h, -h), centre + QPointF(h, h));
+  painter.drawLine(centre + QPointF(-h, h), centre + QPointF(h, -h));
+  painter.restore();
+}
+
+void DrawDash(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  painter.setPen(RoundPen(ink, size * 0.17));
+  painter.drawLine(centre + QPointF(-size / 2, 0), centre + QPointF(size / 2, 0));
+  painter.restore();
+}
+
+void DrawShieldCheck(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+  painter.save();
+  painter.translate(centre);
+  const double s = size;
+  QPainterPath shield;
+  shield.moveTo(0, -0.50 * s);
+  shield.quadTo(0.20 * s, -0.37 * s, 0.40 * s, -0.37 * s);
+  shield.lineTo(0.40 * s, -0.02 * s);
+  shield.cubicTo(0.40 * s, 0.24 * s, 0.22 * s, 0.40 * s, 0, 0.52 * s);
+  shield.cubicTo(-0.22 * s, 0.40 * s, -0.40 * s, 0.24 * s, -0.40 * s, -0.02 * s);
+  shield.lineTo(-0.40 * s, -0.37 * s);
+  shield.quadTo(-0.20 * s, -0.37 * s, 0, -0.50 * s);
+  painter.setPen(RoundPen(ink, s * 0.075));
+  QColor tint = ink;
+  tint.setAlphaF(ink.alphaF() * 0.16f);
+  painter.setBrush(tint);
+  painter.drawPath(shield);
+  QPainterPath tick;
+  tick.moveTo(-0.17 * s, 0.02 * s);
+  tick.lineTo(-0.04 * s, 0.15 * s);
+  tick.lineTo(0.19 * s, -0.13 * s);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(RoundPen(ink, s * 0.10));
+  painter.drawPath(tick);
+  painter.restore();
+}
+
+}  // namespace skingen

@@ -1,0 +1,69 @@
+#include "Preview.h"
+
+#include <QPainter>
+#include <stdexcept>
+
+#include "Layout.h"
+#include "Palette.h"
+
+namespace skingen {
+namespace {
+
+const QImage& Picture(const Pictures& pictures, const QString& name) {
+  const auto found = pictures.find(name);
+  if (found == pictures.end()) {
+    throw std::logic_error("the preview needs " + name.toStdString());
+  }
+  return found->second;
+}
+
+// One bar as the launcher draws it: trough, the revealed part of the bar, the peak centred on
+// its edge, then the glass.
+void PaintProgress(QPainter& painter, const Pictures& pictures, const QRect& place,
+                   double share) {
+  const int filled = static_cast<int>(place.width() * share);
+  painter.drawImage(place.topLeft(), Picture(pictures, "form/progress.background.png"));
+  painter.drawImage(place.topLeft(), Picture(pictures, "form/progress.bar.png"),
+                    QRect(0, 0, filled, place.height()));
+  const QImage& peak = Picture(pictures, "form/progress.peak.png");
+  painter.drawImage(place.left() + filled - peak.width() / 2, place.top(), peak);
+  painter.drawImage(place.topLeft(), Picture(pictures, "form/progress.decoration.png"));
+}
+
+void PaintLabel(QPainter& painter, const QRect& place, const QString& text, Qt::Alignment align) {
+  painter.setFont(SkinFont(11));
+  painter.setPen(palette::kLabel);
+  painter.drawText(place, static_cast<int>(align | Qt::AlignVCenter), text);
+}
+
+}  // namespace
+
+QImage ComposePreview(const Pictures& pictures) {
+  QImage image = Picture(pictures, "pack/background.png").copy();
+  QPainter painter(&image);
+  Smooth(painter);
+  const struct {
+    QString name;
+    QRect place;
+  } buttons[] = {
+      {"CloseBtn", layout::kClose},       {"MinBtn", layout::kMinimise},
+      {"WebsiteBtn", layout::kWebsite},   {"LbBtn", layout::kDiscord},
+      {"FbBtn", layout::kFacebook},       {"CpBtn", layout::kYouTube},
+      {"ForumBtn", layout::kForum},       {"engBtn", layout::kEnglish},
+      {"secondlangBtn", layout::kSecondLanguage},
+  };
+  for (const auto& button : buttons) {
+    painter.drawImage(button.place.topLeft(),
+                      Picture(pictures, "form/" + button.name + ".up.png"));
+  }
+  PaintProgress(painter, pictures, layout::kProgressTop, 0.6);
+  PaintProgress(painter, pictures, layout::kProgressBottom, 0.35);
+  PaintLabel(painter, layout::kStatus, "Downloading data\\maps\\world.pak", Qt::AlignLeft);
+  PaintLabel(painter, layout::kSpeed, "2.3 MB/s", Qt::AlignLeft);
+  PaintLabel(painter, layout::kSize, "12 MB of 345 MB (3%)", Qt::AlignRight);
+  painter.drawImage(layout::kStart.topLeft(), Picture(pictures, "pack/start-up-en/frame00.png"));
+  painter.drawImage(layout::kFullCheck.topLeft(), Picture(pictures, "pack/fullcheck-up-en.png"));
+  return image;
+}
+
+}  // namespace skingen
