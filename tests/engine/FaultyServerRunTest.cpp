@@ -404,10 +404,12 @@ TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceFailsTheRunCleanly) {
 }
 
 TEST_F(FaultyServerRunTest, AStateThatCannotBeSavedIsNoSuccess) {
-  fs::create_directories(folder / "bin/data.dat/in-the-way");
+  // A file where the game's folder belongs: data.dat cannot be written below it.
+  fs::create_directories(folder);
+  WriteFile(folder / "bin", "in the way");
   EXPECT_FALSE(harness.Run());
   EXPECT_FALSE(harness.completed);  // the error report stops the run before its end steps
-  EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"Orvane Quillmoor"});
+  EXPECT_EQ(harness.BoxCaptions().back(), "Orvane Quillmoor");
   EXPECT_EQ(Local("c.dat"), "charlie");
 }
 

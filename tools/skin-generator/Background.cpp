@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
 
 #include "Layout.h"
@@ -29,7 +30,17 @@ QPainterPath PanelShape(double inset) {
   QPainterPath ear;
   ear.addRoundedRect(kEarRect.adjusted(inset, inset, -inset, -inset), kEarRadius - inset,
                      kEarRadius - inset);
-  return body.united(ear).simplified();
+  // Fillets where the tab meets the panel, so the outline flows round the joints.
+  const double r = 6;
+  QPainterPath fillets;
+  const QPointF topJoint(kEarRect.left() + inset, kPanelRect.top() + inset);
+  const QPointF sideJoint(kPanelRect.right() - inset, kEarRect.bottom() - inset);
+  fillets.addRect(QRectF(topJoint - QPointF(r, r), QSizeF(r, r)));
+  fillets.addRect(QRectF(sideJoint, QSizeF(r, r)));
+  QPainterPath hollows;
+  hollows.addEllipse(topJoint - QPointF(r, r), r, r);
+  hollows.addEllipse(sideJoint + QPointF(r, r), r, r);
+  return body.united(ear).united(fillets.subtracted(hollows)).simplified();
 }
 
 void PaintSky(QPainter& painter) {
@@ -76,18 +87,23 @@ void PaintStars(QPainter& painter) {
   }
 }
 
-// Sharp-crested mountain heights in [0, 1]: folded value noise over a few octaves.
+// Sharp-crested mountain heights in [0, 1]: folded value noise, the broad shapes strongest.
 double RidgeHeight(double x, int seed) {
   double sum = 0;
   double weight = 1;
   double total = 0;
-  for (int octave = 0; octave < 5; ++octave) {
-    const double n = ValueNoise(x * std::pow(2.1, octave), seed + octave * 17);
+  for (int octave = 0; octave < 4; ++octave) {
+    const double n = ValueNoise(x * std::pow(2.0, octave), seed + octave * 17);
     sum += weight * (1.0 - std::abs(2.0 * n - 1.0));
     total += weight;
-    weight *= 0.48;
+    weight *= 0.38;
   }
-  return std::pow(sum / total, 1.7);
+  return std::pow(sum / total, 1.8);
+}
+
+double Smoothstep(double from, double to, double x) {
+  const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
 }
 
 struct Range {
@@ -97,20 +113,35 @@ struct Range {
   int seed;
   QColor crest;
   QColor foot;
+  double leftShare;  // peaks under the title rise only this share of `height`
+
+  double RidgeAt(double x) const {
+    const double envelope = leftShare + (1 - leftShare) * Smoothstep(180, 460, x);
+    return base - height * envelope * RidgeHeight(x / wavelength, seed);
+  }
+  QLinearGradient Fill() const {
+    QLinearGradient fill(0, base - height, 0, kSceneBottom);
+    fill.setColorAt(0.0, crest);
+    fill.setColorAt(1.0, foot);
+    return fill;
+  }
 };
+
+const Range kFarRange{222, 100, 190, 3, QColor(0x2b, 0x38, 0x51), QColor(0x22, 0x2d, 0x42), 0.55};
+const Range kMiddleRange{262, 62, 120, 8, QColor(0x1c, 0x26, 0x38), QColor(0x18, 0x20, 0x2e),
+                         0.8};
+const Range kNearRange{294, 32, 85, 21, QColor(0x16, 0x1d, 0x2a), kPanel, 1.0};
+constexpr double kCastleX = 700;  // stands on the middle range, right of the link buttons
 
 void PaintRange(QPainter& painter, const Range& range) {
   QPainterPath path;
   path.moveTo(kPanelRect.left() - 2, kSceneBottom + 2);
   for (int x = static_cast<int>(kPanelRect.left()) - 2; x <= 800; x += 2) {
-    path.lineTo(x, range.base - range.height * RidgeHeight(x / range.wavelength, range.seed));
+    path.lineTo(x, range.RidgeAt(x));
   }
   path.lineTo(800, kSceneBottom + 2);
   path.closeSubpath();
-  QLinearGradient fill(0, range.base - range.height, 0, kSceneBottom);
-  fill.setColorAt(0.0, range.crest);
-  fill.setColorAt(1.0, range.foot);
-  painter.fillPath(path, fill);
+  painter.fillPath(path, range.Fill());
 }
 
 // Mist lying in a valley: the far ranges fade into it, which gives the scene its depth.
@@ -122,12 +153,50 @@ void PaintMist(QPainter& painter, double y, double thickness, int alpha) {
   painter.fillRect(QRectF(0, y - thickness, 800, 2 * thickness), mist);
 }
 
+// A tower: an upright body with either a pointed roof or battlements.
+QPainterPath Tower(double left, double width, double top, double foot, double roof) {
+  QPainterPath tower;
+  tower.addRect(QRectF(left, top, width, foot - top));
+  if (roof > 0) {
+    QPolygonF cone;
+    cone << QPointF(left - 1.5, top + 0.5) << QPointF(left + width / 2, top - roof)
+         << QPointF(left + width + 1.5, top + 0.5);
+    tower.addPolygon(cone);
+    tower.closeSubpath();
+  } else {
+    for (double x = left; x + 2 <= left + width + 0.1; x += 4) {
+      tower.addRect(QRectF(x, top - 2.5, 2, 2.5));
+    }
+  }
+  return tower;
+}
+
+// A keep on the ridge, in the ridge's own colour, with a few lit windows.
+void PaintCastle(QPainter& painter) {
+  const double x = kCastleX;
+  const double ground = std::min(kMiddleRange.RidgeAt(x - 22), kMiddleRange.RidgeAt(x + 22)) + 2;
+  QPainterPath castle;
+  castle.addPath(Tower(x - 30, 56, ground - 13, kSceneBottom, 0));  // curtain wall
+  castle.addPath(Tower(x - 9, 18, ground - 34, kSceneBottom, 0));   // keep
+  castle.addPath(Tower(x - 24, 9, ground - 30, kSceneBottom, 11));  // west tower
+  castle.addPath(Tower(x + 15, 8, ground - 25, kSceneBottom, 9));   // east tower
+  castle.addPath(Tower(x - 2, 4, ground - 42, kSceneBottom, 8));    // spire over the keep
+  painter.fillPath(castle.simplified(), kMiddleRange.Fill());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xf0, 0xc0, 0x6a, 200));
+  for (const QPointF window : {QPointF(x - 3, ground - 27), QPointF(x + 2, ground - 21),
+                               QPointF(x - 21, ground - 22), QPointF(x + 18, ground - 17)}) {
+    painter.drawRect(QRectF(window, QSizeF(1.4, 2.2)));
+  }
+}
+
 void PaintMountains(QPainter& painter) {
-  PaintRange(painter, {218, 96, 150, 3, QColor(0x2d, 0x3a, 0x54), QColor(0x24, 0x30, 0x46)});
-  PaintMist(painter, 232, 26, 40);
-  PaintRange(painter, {262, 64, 95, 7, QColor(0x1d, 0x27, 0x3a), QColor(0x19, 0x21, 0x30)});
-  PaintMist(painter, 272, 20, 30);
-  PaintRange(painter, {292, 34, 70, 21, QColor(0x16, 0x1d, 0x2a), kPanel});
+  PaintRange(painter, kFarRange);
+  PaintMist(painter, 236, 26, 40);
+  PaintRange(painter, kMiddleRange);
+  PaintCastle(painter);
+  PaintMist(painter, 276, 18, 26);
+  PaintRange(painter, kNearRange);
 }
 
 void PaintBody(QPainter& painter) {
