@@ -120,10 +120,18 @@ void TALProgressBar::Render() {
       const int n = static_cast<int>(m);
       QRect slice;
       switch (direction) {
-        case pdLeftToRight: slice = QRect(QPoint(0, 0), QPoint(n - 1, h - 1)); break;
-        case pdRightToLeft: slice = QRect(QPoint(w - n, 0), QPoint(w - 1, h - 1)); break;
-        case pdTopToBottom: slice = QRect(QPoint(0, 0), QPoint(w - 1, n - 1)); break;
-        case pdBottomToTop: slice = QRect(QPoint(0, h - n), QPoint(w - 1, h - 1)); break;
+        case pdLeftToRight:
+          slice = QRect(QPoint(0, 0), QPoint(n - 1, h - 1));
+          break;
+        case pdRightToLeft:
+          slice = QRect(QPoint(w - n, 0), QPoint(w - 1, h - 1));
+          break;
+        case pdTopToBottom:
+          slice = QRect(QPoint(0, 0), QPoint(w - 1, n - 1));
+          break;
+        case pdBottomToTop:
+          slice = QRect(QPoint(0, h - n), QPoint(w - 1, h - 1));
+          break;
       }
       // The bar is used at its own coordinates, unscaled, and copied without blending.
       slice = slice.intersected(bar.rect());
@@ -160,9 +168,9 @@ void TALProgressBar::Render() {
       }
     }
     if (!decoration.isNull()) {
-      painter.drawImage(QRect(decorationOffsetX, decorationOffsetY, decoration.width(),
-                              decoration.height()),
-                        decoration);
+      painter.drawImage(
+          QRect(decorationOffsetX, decorationOffsetY, decoration.width(), decoration.height()),
+          decoration);
     }
   }
 }

@@ -35,7 +35,9 @@ TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {
   timer.start();
 }
 
-TImgBtn::~TImgBtn() { timer.stop(); }
+TImgBtn::~TImgBtn() {
+  timer.stop();
+}
 
 void TImgBtn::SetAutoSize(bool value) {
   autoSize = value;
@@ -54,10 +56,14 @@ void TImgBtn::Show(const Picture& picture) {
 
 const std::vector<Picture>& TImgBtn::Frames(State which) const {
   switch (which) {
-    case Disabled: return disabledFrames;
-    case Down: return downFrames;
-    case Over: return overFrames;
-    case Up: break;
+    case Disabled:
+      return disabledFrames;
+    case Down:
+      return downFrames;
+    case Over:
+      return overFrames;
+    case Up:
+      break;
   }
   return upFrames;
 }
@@ -69,10 +75,18 @@ void TImgBtn::ShowState(State which) {
     return;
   }
   switch (which) {
-    case Disabled: Show(disabledPicture); break;
-    case Down: Show(downPicture); break;
-    case Over: Show(overPicture); break;
-    case Up: Show(upPicture); break;
+    case Disabled:
+      Show(disabledPicture);
+      break;
+    case Down:
+      Show(downPicture);
+      break;
+    case Over:
+      Show(overPicture);
+      break;
+    case Up:
+      Show(upPicture);
+      break;
   }
 }
 

@@ -17,10 +17,10 @@ RgbaImage EncodeStrip(const std::vector<RgbaImage>& frames) {
   for (std::size_t i = 1; i < frames.size(); ++i) {
     const RgbaImage& frame = frames[i];
     if (frame.width != first.width || frame.height != first.height) {
-      throw std::runtime_error("frame " + std::to_string(i) + " is " +
-                               std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                               ", frame 0 is " + std::to_string(first.width) + "x" +
-                               std::to_string(first.height) + ": all frames must have one size");
+      throw std::runtime_error("frame " + std::to_string(i) + " is " + std::to_string(frame.width) +
+                               "x" + std::to_string(frame.height) + ", frame 0 is " +
+                               std::to_string(first.width) + "x" + std::to_string(first.height) +
+                               ": all frames must have one size");
     }
     const RgbaImage& before = frames[i - 1];
     for (std::size_t p = 0; p < frame.pixels.size(); p += 4) {

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <cstring>
 
 #include "support/RecordingDialogs.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
 
 namespace components {
 namespace {
@@ -106,6 +109,22 @@ TEST(ImgBtn, FrameIndexAndTimer) {
   EXPECT_TRUE(b.button.TimerActive());
 }
 
+// Pixel for pixel, colour under transparent pixels included (colour-space tags aside).
+bool SamePixels(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  if (x.size() != y.size()) {
+    return false;
+  }
+  for (int row = 0; row < x.height(); ++row) {
+    if (std::memcmp(x.constScanLine(row), y.constScanLine(row),
+                    static_cast<std::size_t>(x.width()) * 4) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Frames with the transparency of frame 0 and colours that change from frame to frame.
 std::vector<QImage> Frames(int width, int height, int count) {
   std::vector<QImage> frames;
@@ -114,8 +133,8 @@ std::vector<QImage> Frames(int width, int height, int count) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int alpha = (x + y) % 3 == 0 ? 0 : 255;
-        frame.setPixel(x, y, qRgba((x * 7 + i * 40) % 256, (y * 5 + i * 90) % 256,
-                                   (x * y + i) % 256, alpha));
+        frame.setPixel(
+            x, y, qRgba((x * 7 + i * 40) % 256, (y * 5 + i * 90) % 256, (x * y + i) % 256, alpha));
       }
     }
     frames.push_back(frame);
@@ -123,18 +142,19 @@ std::vector<QImage> Frames(int width, int height, int count) {
   return frames;
 }
 
-TEST(ImgBtn, StripsAreCutBackIntoTheirFrames) {
+TEST(ImgBtn, StripsFromSkinwrightAreCutBackIntoTheirFrames) {
   const auto frames = Frames(30, 40, 3);
-  QImage strip(30, 120, QImage::Format_ARGB32);
-  for (int i = 0; i < 3; ++i) {
-    for (int y = 0; y < 40; ++y) {
-      for (int x = 0; x < 30; ++x) {
-        const QRgb now = frames[static_cast<std::size_t>(i)].pixel(x, y);
-        const QRgb before = i == 0 ? 0 : frames[static_cast<std::size_t>(i - 1)].pixel(x, y);
-        strip.setPixel(x, i * 40 + y, i == 0 ? now : ((now ^ before) & 0x00FFFFFF) | 0xFF000000);
-      }
-    }
+  testing_support::TempDir dir;
+  std::vector<std::string> args = {SKINWRIGHT_EXE, "strip", (dir / "strip.png").string()};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto file = dir / ("frame" + std::to_string(i) + ".png");
+    ASSERT_TRUE(frames[i].save(QString::fromStdString(file.string()), "PNG"));
+    args.push_back(file.string());
   }
+  const auto made = testing_support::RunProcess(args);
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  QImage strip;
+  ASSERT_TRUE(strip.load(QString::fromStdString((dir / "strip.png").string()), "PNG"));
   TImgBtn button;
   button.SetFramesCount(3);
   button.Show(Solid(30, 40, 0xFF000000));
@@ -143,7 +163,7 @@ TEST(ImgBtn, StripsAreCutBackIntoTheirFrames) {
   const auto& cut = button.Frames(TImgBtn::Up);
   ASSERT_EQ(cut.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(cut[i].image.convertToFormat(QImage::Format_ARGB32), frames[i]) << i;
+    EXPECT_TRUE(SamePixels(cut[i].image, frames[i])) << i;
   }
   // A picture of the control's own size is shown whole, whatever the frames count.
   button.SetOverPict(Solid(30, 40, 0xFF00FF00));

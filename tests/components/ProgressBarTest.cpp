@@ -31,10 +31,14 @@ struct Fixture {
   QRgb Along(int d) const {
     const QImage& b = bar.Buffer();
     switch (bar.Direction()) {
-      case pdLeftToRight: return b.pixel(d, 11);
-      case pdRightToLeft: return b.pixel(494 - d, 11);
-      case pdTopToBottom: return b.pixel(11, d);
-      case pdBottomToTop: return b.pixel(11, 494 - d);
+      case pdLeftToRight:
+        return b.pixel(d, 11);
+      case pdRightToLeft:
+        return b.pixel(494 - d, 11);
+      case pdTopToBottom:
+        return b.pixel(11, d);
+      case pdBottomToTop:
+        return b.pixel(11, 494 - d);
     }
     return 0;
   }

@@ -114,10 +114,18 @@ struct Range {
   QColor crest;
   QColor foot;
   double leftShare;  // peaks under the title rise only this share of `height`
+  QPointF crag{};    // top of a flat-topped hill with steep sides, if any
 
   double RidgeAt(double x) const {
     const double envelope = leftShare + (1 - leftShare) * Smoothstep(180, 460, x);
-    return base - height * envelope * RidgeHeight(x / wavelength, seed);
+    const double ridge = base - height * envelope * RidgeHeight(x / wavelength, seed);
+    if (crag.isNull()) {
+      return ridge;
+    }
+    // Steep sides, roughened so the hill looks like rock rather than a mound.
+    const double slope = std::max(0.0, std::abs(x - crag.x()) - 24);
+    const double rock = 5 * RidgeHeight(x / 14, seed + 5);
+    return std::min(ridge, crag.y() + 0.05 * slope * slope + rock * std::min(1.0, slope / 6));
   }
   QLinearGradient Fill() const {
     QLinearGradient fill(0, base - height, 0, kSceneBottom);
@@ -128,10 +136,10 @@ struct Range {
 };
 
 const Range kFarRange{222, 100, 190, 3, QColor(0x2b, 0x38, 0x51), QColor(0x22, 0x2d, 0x42), 0.55};
-const Range kMiddleRange{262, 62, 120, 8, QColor(0x1c, 0x26, 0x38), QColor(0x18, 0x20, 0x2e),
-                         0.8};
-const Range kNearRange{294, 32, 85, 21, QColor(0x16, 0x1d, 0x2a), kPanel, 1.0};
-constexpr double kCastleX = 700;  // stands on the middle range, right of the link buttons
+// The castle's hill rises from the middle range, right of the link buttons.
+const Range kMiddleRange{
+    262, 62, 120, 8, QColor(0x17, 0x1f, 0x2e), QColor(0x14, 0x1b, 0x27), 0.8, QPointF(702, 200)};
+const Range kNearRange{294, 32, 85, 21, QColor(0x10, 0x15, 0x1e), kPanel, 1.0};
 
 void PaintRange(QPainter& painter, const Range& range) {
   QPainterPath path;
@@ -173,9 +181,10 @@ QPainterPath Tower(double left, double width, double top, double foot, double ro
 
 // A keep on the ridge, in the ridge's own colour, with a few lit windows.
 void PaintCastle(QPainter& painter) {
-  const double x = kCastleX;
-  const double ground = std::min(kMiddleRange.RidgeAt(x - 22), kMiddleRange.RidgeAt(x + 22)) + 2;
+  const double x = kMiddleRange.crag.x();
+  const double ground = kMiddleRange.crag.y() + 3;
   QPainterPath castle;
+  castle.setFillRule(Qt::WindingFill);  // the parts overlap; overlaps must stay filled
   castle.addPath(Tower(x - 30, 56, ground - 13, kSceneBottom, 0));  // curtain wall
   castle.addPath(Tower(x - 9, 18, ground - 34, kSceneBottom, 0));   // keep
   castle.addPath(Tower(x - 24, 9, ground - 30, kSceneBottom, 11));  // west tower
@@ -272,8 +281,8 @@ void PaintSockets(QPainter& painter) {
   const QRectF tags = QRectF(layout::kSecondLanguage).united(QRectF(layout::kEnglish));
   PaintSocket(painter, tags.adjusted(-3.5, -3.5, 3.5, 3.5), 5);
   // The hairline between the two tags.
-  painter.fillRect(QRectF(tags.left() + 2, (layout::kSecondLanguage.bottom() +
-                                             layout::kEnglish.top()) / 2.0 + 0.5,
+  painter.fillRect(QRectF(tags.left() + 2,
+                          (layout::kSecondLanguage.bottom() + layout::kEnglish.top()) / 2.0 + 0.5,
                           tags.width() - 4, 1),
                    Faded(kGold, 0.25));
 }
@@ -310,16 +319,17 @@ void PaintTitle(QPainter& painter) {
   gold.setColorAt(0.0, QColor(0xfb, 0xea, 0xbd));
   gold.setColorAt(0.55, kGold);
   gold.setColorAt(1.0, QColor(0xa8, 0x7b, 0x34));
-  painter.fillPath(title, gold);
+  painter.setPen(QPen(QBrush(gold), 0.6));
+  painter.setBrush(gold);
+  painter.drawPath(title);
   // Under the name, a quiet line saying what this window is.
-  const QPainterPath caption =
-      TextAt("GAME LAUNCHER", SkinFont(11, 3.2), QPointF(163, 138));
+  const QPainterPath caption = TextAt("GAME LAUNCHER", SkinFont(11, 3.2), QPointF(163, 138));
   painter.fillPath(caption, QColor(0x9a, 0xa6, 0xb8, 200));
   const double captionEnd = caption.boundingRect().right();
-  QLinearGradient tail(captionEnd + 10, 0, captionEnd + 130, 0);
+  QLinearGradient tail(captionEnd + 10, 0, captionEnd + 100, 0);
   tail.setColorAt(0.0, Faded(kGold, 0.5));
   tail.setColorAt(1.0, Faded(kGold, 0));
-  painter.fillRect(QRectF(captionEnd + 10, 133, 120, 1), tail);
+  painter.fillRect(QRectF(captionEnd + 10, 133, 90, 1), tail);
 }
 
 void PaintPanelEdges(QPainter& painter) {

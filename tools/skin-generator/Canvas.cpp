@@ -180,7 +180,7 @@ QImage Disabled(const QImage& image) {
       const QRgb pixel = row[x];
       const double grey = 0.30 * qRed(pixel) + 0.59 * qGreen(pixel) + 0.11 * qBlue(pixel);
       // Squeeze the range so the picture reads as flat and inactive.
-      const double level = 22 + grey * 0.42;
+      const double level = 18 + grey * 0.36;
       row[x] = qRgba(Channel(static_cast<float>(level * 0.94), 255),
                      Channel(static_cast<float>(level * 0.99), 255),
                      Channel(static_cast<float>(level * 1.10 + 4), 255), qAlpha(pixel));
@@ -205,7 +205,9 @@ QPainterPath TextAt(const QString& text, const QFont& font, QPointF origin) {
 }
 
 QColor Mix(const QColor& from, const QColor& to, qreal amount) {
-  const auto blend = [amount](float a, float b) { return a + (b - a) * static_cast<float>(amount); };
+  const auto blend = [amount](float a, float b) {
+    return a + (b - a) * static_cast<float>(amount);
+  };
   return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
                           blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
 }

@@ -33,7 +33,9 @@ QString StateName(State state) {
 }
 
 // A pressed control's face and symbol move down by this much.
-double PressShift(State state) { return state == State::kDown ? 1 : 0; }
+double PressShift(State state) {
+  return state == State::kDown ? 1 : 0;
+}
 
 // Draws `glyph` on a layer of its own (it may cut holes) with a soft dark shadow under it.
 void PaintGlyph(QPainter& painter, QSize size, Glyph glyph, QPointF centre, double extent,
@@ -77,8 +79,9 @@ QImage Medallion(QSize size, Glyph glyph, double glyphSize, State state) {
   const double inner = kMedallionRadius - 3;
   QRadialGradient face(centre + QPointF(-5, -8), inner * 1.6);
   const bool down = state == State::kDown;
-  face.setColorAt(0.0, over ? QColor(0x3a, 0x47, 0x5e) : down ? QColor(0x1a, 0x21, 0x2d)
-                                                               : QColor(0x2c, 0x37, 0x4a));
+  face.setColorAt(0.0, over   ? QColor(0x3a, 0x47, 0x5e)
+                       : down ? QColor(0x1a, 0x21, 0x2d)
+                              : QColor(0x2c, 0x37, 0x4a));
   face.setColorAt(1.0, down ? QColor(0x08, 0x0b, 0x10) : QColor(0x0e, 0x13, 0x1b));
   painter.setPen(QPen(QColor(0x2a, 0x1c, 0x08), 1));
   painter.setBrush(face);
@@ -92,8 +95,9 @@ QImage Medallion(QSize size, Glyph glyph, double glyphSize, State state) {
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(centre + QPointF(0, 1.5), inner, inner);
   painter.restore();
-  const QColor ink = over ? QColor(0xff, 0xf0, 0xc8) : down ? QColor(0xd6, 0xb2, 0x68)
-                                                          : QColor(0xec, 0xd0, 0x8e);
+  const QColor ink = over   ? QColor(0xff, 0xf0, 0xc8)
+                     : down ? QColor(0xd6, 0xb2, 0x68)
+                            : QColor(0xec, 0xd0, 0x8e);
   PaintGlyph(painter, size, glyph, centre, glyphSize, ink);
   return image;
 }
@@ -178,15 +182,13 @@ void EnglishField(QPainter& painter, const QRectF& face) {
 }
 
 void PortugueseField(QPainter& painter, const QRectF& face) {
-  const double split = face.left() + face.width() * 0.4;
+  const double split = face.left() + face.width() * 0.34;
   painter.fillRect(QRectF(face.left(), face.top(), split - face.left(), face.height()),
                    QColor(0x1b, 0x63, 0x3e));
   painter.fillRect(QRectF(split, face.top(), face.right() - split, face.height()),
                    QColor(0xa8, 0x26, 0x2a));
-  // The gold roundel where the two colours meet.
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0xe8, 0xc0, 0x5a));
-  painter.drawEllipse(QPointF(split, face.center().y()), 2.6, 2.6);
+  // A thin gold seam where the two colours meet.
+  painter.fillRect(QRectF(split - 0.5, face.top(), 1, face.height()), QColor(0xe8, 0xc0, 0x5a));
 }
 
 QImage LanguageTag(const QString& code, const TagField& field, bool codeOnRight, State state) {
@@ -210,11 +212,15 @@ QImage LanguageTag(const QString& code, const TagField& field, bool codeOnRight,
     painter.fillRect(outer, QColor(0, 0, 0, 90));
   }
   painter.restore();
-  const QRectF textBox = codeOnRight ? QRectF(7.5, 1, 11, 10) : QRectF(1, 0.5, 17, 10);
+  const QRectF textBox = codeOnRight ? QRectF(6.5, 1, 12.5, 10) : QRectF(1, 0.5, 17, 10);
   const QPainterPath text =
-      CentredText(code, SkinFont(9, 0.3), textBox.translated(0, PressShift(state) * 0.5));
-  painter.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 190));
-  painter.fillPath(text, state == State::kOver ? QColor(0xff, 0xf3, 0xd2) : kIvory);
+      CentredText(code, SkinFont(9, 0.4), textBox.translated(0, PressShift(state) * 0.5));
+  const QColor ink = state == State::kOver ? QColor(0xff, 0xf3, 0xd2) : kIvory;
+  painter.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 200));
+  // Thin letters at this size wash out; a hairline round them gives them body.
+  painter.setPen(QPen(ink, 0.35));
+  painter.setBrush(ink);
+  painter.drawPath(text);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(state == State::kOver ? kGoldLight : QColor(0, 0, 0, 200), 1));
   painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
@@ -238,7 +244,9 @@ Painter WithGreyedDisabled(Painter paint) {
   };
 }
 
-QSize SizeOf(const QRect& rect) { return rect.size(); }
+QSize SizeOf(const QRect& rect) {
+  return rect.size();
+}
 
 }  // namespace
 
@@ -257,9 +265,8 @@ void AddFormButtons(Pictures& pictures) {
   AddControl(pictures, "FbBtn", medallion(layout::kFacebook, DrawPageF, 23));
   AddControl(pictures, "CpBtn", medallion(layout::kYouTube, DrawPlay, 19));
   AddControl(pictures, "ForumBtn", medallion(layout::kForum, DrawQuill, 24));
-  AddControl(pictures, "engBtn", WithGreyedDisabled([](State s) {
-               return LanguageTag("EN", EnglishField, false, s);
-             }));
+  AddControl(pictures, "engBtn",
+             WithGreyedDisabled([](State s) { return LanguageTag("EN", EnglishField, false, s); }));
   AddControl(pictures, "secondlangBtn", WithGreyedDisabled([](State s) {
                return LanguageTag("PT", PortugueseField, true, s);
              }));

@@ -29,17 +29,8 @@ void DrawGlobe(QPainter& painter, QPointF centre, double size, const QColor& ink
   inside.addEllipse(centre, r - line / 2, r - line / 2);
   painter.setClipPath(inside);
   painter.setPen(RoundPen(ink, line * 0.8));
-  painter.drawEllipse(centre, r * 0.42, r);
-  painter.drawLine(QPointF(centre.x(), centre.y() - r), QPointF(centre.x(), centre.y() + r));
+  painter.drawEllipse(centre, r * 0.44, r);
   painter.drawLine(QPointF(centre.x() - r, centre.y()), QPointF(centre.x() + r, centre.y()));
-  // Parallels bow away from the equator, as on a globe seen from the side.
-  for (const double sign : {-1.0, 1.0}) {
-    QPainterPath parallel;
-    const double y = centre.y() + sign * r * 0.52;
-    parallel.moveTo(centre.x() - r, y + sign * r * 0.05);
-    parallel.quadTo(centre.x(), y - sign * r * 0.14, centre.x() + r, y + sign * r * 0.05);
-    painter.drawPath(parallel);
-  }
   painter.restore();
 }
 
@@ -53,8 +44,8 @@ void DrawChatBubble(QPainter& painter, QPointF centre, double size, const QColor
   tail.lineTo(body.left() + size * 0.46, body.bottom() - size * 0.1);
   tail.quadTo(body.left() + size * 0.28, body.bottom() + size * 0.12, body.left() + size * 0.08,
               body.bottom() + size * 0.26);
-  tail.quadTo(body.left() + size * 0.20, body.bottom() + size * 0.08,
-              body.left() + size * 0.18, body.bottom() - size * 0.1);
+  tail.quadTo(body.left() + size * 0.20, body.bottom() + size * 0.08, body.left() + size * 0.18,
+              body.bottom() - size * 0.1);
   painter.setPen(Qt::NoPen);
   painter.setBrush(ink);
   painter.drawPath(bubble.united(tail));

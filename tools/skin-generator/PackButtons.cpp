@@ -55,12 +55,20 @@ struct StartLook {
   double pulse;      // strength of the breathing glow
 };
 
-const StartLook kStartUp{QColor(0xe9, 0xc6, 0x78), QColor(0xc4, 0x92, 0x3e),
-                         QColor(0x87, 0x5c, 0x22), QColor(0x2b, 0x1a, 0x07),
-                         QColor(0xff, 0xe9, 0xb8, 120), 0.30, 0.10};
-const StartLook kStartOver{QColor(0xfa, 0xdf, 0x98), QColor(0xdc, 0xab, 0x50),
-                           QColor(0x9c, 0x6c, 0x2a), QColor(0x26, 0x16, 0x04),
-                           QColor(0xff, 0xf1, 0xcc, 150), 0.45, 0.18};
+const StartLook kStartUp{QColor(0xe9, 0xc6, 0x78),
+                         QColor(0xc4, 0x92, 0x3e),
+                         QColor(0x87, 0x5c, 0x22),
+                         QColor(0x2b, 0x1a, 0x07),
+                         QColor(0xff, 0xe9, 0xb8, 120),
+                         0.30,
+                         0.10};
+const StartLook kStartOver{QColor(0xfa, 0xdf, 0x98),
+                           QColor(0xdc, 0xab, 0x50),
+                           QColor(0x9c, 0x6c, 0x2a),
+                           QColor(0x26, 0x16, 0x04),
+                           QColor(0xff, 0xf1, 0xcc, 150),
+                           0.45,
+                           0.18};
 
 void PaintStartFace(QPainter& painter, const StartLook& look) {
   painter.fillPath(Plaque(kStartOuter, 8), QColor(0x1c, 0x12, 0x05));
@@ -116,7 +124,10 @@ void PaintStartLight(QPainter& painter, const StartLook& look, int frame) {
 void PaintStartLabel(QPainter& painter, const QString& label, const StartLook& look) {
   const QPainterPath text = CentredText(label, SkinFont(21, 3.5), kStartFace);
   painter.fillPath(text.translated(0, 1), look.engraving);
-  painter.fillPath(text, look.text);
+  // The face is busy with light; a hairline gives the thin serif letters more weight.
+  painter.setPen(QPen(look.text, 0.5));
+  painter.setBrush(look.text);
+  painter.drawPath(text);
 }
 
 QImage StartFrame(const QString& label, const StartLook& look, int frame) {

@@ -19,8 +19,7 @@ const QImage& Picture(const Pictures& pictures, const QString& name) {
 
 // One bar as the launcher draws it: trough, the revealed part of the bar, the peak centred on
 // its edge, then the glass.
-void PaintProgress(QPainter& painter, const Pictures& pictures, const QRect& place,
-                   double share) {
+void PaintProgress(QPainter& painter, const Pictures& pictures, const QRect& place, double share) {
   const int filled = static_cast<int>(place.width() * share);
   painter.drawImage(place.topLeft(), Picture(pictures, "form/progress.background.png"));
   painter.drawImage(place.topLeft(), Picture(pictures, "form/progress.bar.png"),
@@ -46,15 +45,18 @@ QImage ComposePreview(const Pictures& pictures) {
     QString name;
     QRect place;
   } buttons[] = {
-      {"CloseBtn", layout::kClose},       {"MinBtn", layout::kMinimise},
-      {"WebsiteBtn", layout::kWebsite},   {"LbBtn", layout::kDiscord},
-      {"FbBtn", layout::kFacebook},       {"CpBtn", layout::kYouTube},
-      {"ForumBtn", layout::kForum},       {"engBtn", layout::kEnglish},
+      {"CloseBtn", layout::kClose},
+      {"MinBtn", layout::kMinimise},
+      {"WebsiteBtn", layout::kWebsite},
+      {"LbBtn", layout::kDiscord},
+      {"FbBtn", layout::kFacebook},
+      {"CpBtn", layout::kYouTube},
+      {"ForumBtn", layout::kForum},
+      {"engBtn", layout::kEnglish},
       {"secondlangBtn", layout::kSecondLanguage},
   };
   for (const auto& button : buttons) {
-    painter.drawImage(button.place.topLeft(),
-                      Picture(pictures, "form/" + button.name + ".up.png"));
+    painter.drawImage(button.place.topLeft(), Picture(pictures, "form/" + button.name + ".up.png"));
   }
   PaintProgress(painter, pictures, layout::kProgressTop, 0.6);
   PaintProgress(painter, pictures, layout::kProgressBottom, 0.35);

@@ -77,8 +77,8 @@ QImage Peak() {
   QImage image(kPeakWidth, kHeight, QImage::Format_ARGB32);
   const double middle = (kPeakWidth - 1) / 2.0;
   for (int y = 0; y < kHeight; ++y) {
-    const double inside = std::clamp(std::min(y - kFill.top() + 1.5, kFill.bottom() + 0.5 - y) / 3.5,
-                                     0.0, 1.0);
+    const double inside =
+        std::clamp(std::min(y - kFill.top() + 1.5, kFill.bottom() + 0.5 - y) / 3.5, 0.0, 1.0);
     for (int x = 0; x < kPeakWidth; ++x) {
       const double across = std::exp(-std::pow((x - middle) / 1.7, 2));
       const double alpha = 0.92 * across * (0.25 + 0.75 * inside);
@@ -94,8 +94,8 @@ QImage Decoration() {
   QPainter painter(&image);
   Smooth(painter);
   QPainterPath glass;
-  glass.addRoundedRect(QRectF(kFill.left(), kFill.top(), kFill.width(), kFill.height() * 0.5),
-                       4, 4);
+  glass.addRoundedRect(QRectF(kFill.left(), kFill.top(), kFill.width(), kFill.height() * 0.5), 4,
+                       4);
   QLinearGradient shine(0, kFill.top(), 0, kFill.center().y());
   shine.setColorAt(0.0, QColor(0xff, 0xff, 0xff, 46));
   shine.setColorAt(1.0, QColor(0xff, 0xff, 0xff, 6));

@@ -96,8 +96,9 @@ bool LooksLikeFont(std::span<const std::uint8_t> bytes) {
     return false;
   }
   static constexpr std::uint8_t kTrueType[4] = {0, 1, 0, 0};
-  return std::memcmp(bytes.data(), kTrueType, 4) == 0 || std::memcmp(bytes.data(), "OTTO", 4) == 0 ||
-         std::memcmp(bytes.data(), "true", 4) == 0 || std::memcmp(bytes.data(), "ttcf", 4) == 0;
+  return std::memcmp(bytes.data(), kTrueType, 4) == 0 ||
+         std::memcmp(bytes.data(), "OTTO", 4) == 0 || std::memcmp(bytes.data(), "true", 4) == 0 ||
+         std::memcmp(bytes.data(), "ttcf", 4) == 0;
 }
 
 }  // namespace
@@ -163,8 +164,9 @@ void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font
     throw ToolError(font.string() + " is not a TrueType or OpenType font file");
   }
   if (name.empty() || name.find('|') != std::string::npos || face.empty()) {
-    throw ToolError("the font's resource name and face must not be empty, and the name must not "
-                    "hold \"|\"");
+    throw ToolError(
+        "the font's resource name and face must not be empty, and the name must not "
+        "hold \"|\"");
   }
   auto& resources = file.Resources();
   resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, name), bytes);
@@ -179,8 +181,9 @@ void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font
     any = true;
   }
   if (!any) {
-    throw ToolError(exe.string() + " has no string table; embed one first with: skinwright "
-                                   "strings set");
+    throw ToolError(exe.string() +
+                    " has no string table; embed one first with: skinwright "
+                    "strings set");
   }
   file.Save();
 }
@@ -220,8 +223,7 @@ std::string ListFormPictures(const std::filesystem::path& exe) {
   const ExecutableFile file = ExecutableFile::Open(exe);
   std::string out;
   for (const auto& name : FormPictureNames()) {
-    const auto png =
-        file.Resources().Find(platform::ResourceType::RcData, "form/" + name);
+    const auto png = file.Resources().Find(platform::ResourceType::RcData, "form/" + name);
     std::string size = "(missing)";
     if (png) {
       try {
