@@ -22,6 +22,7 @@ constexpr double kEarRadius = 8;
 constexpr double kSceneBottom = 306;  // the night scene ends, the controls' area begins
 constexpr QRectF kInsetRect{152, 314, 605, 88};
 constexpr QPointF kMoon{596, 140};
+constexpr QRectF kTitleArea{150, 70, 370, 76};  // the name and its caption; no stars behind
 
 QPainterPath PanelShape(double inset) {
   QPainterPath body;
@@ -41,6 +42,19 @@ QPainterPath PanelShape(double inset) {
   hollows.addEllipse(topJoint - QPointF(r, r), r, r);
   hollows.addEllipse(sideJoint + QPointF(r, r), r, r);
   return body.united(ear).united(fillets.subtracted(hollows)).simplified();
+}
+
+// The language tab comes within a few pixels of the window's right edge; fading its shadow
+// out there keeps the window from showing a hard cut where the shadow would go on.
+void FadeShadowAtWindowEdge(QPainter& painter) {
+  const double width = layout::kWindow.width();
+  QLinearGradient fade(kEarRect.right() - 8, 0, width, 0);
+  fade.setColorAt(0.0, Qt::black);
+  fade.setColorAt(1.0, Qt::transparent);
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  painter.fillRect(QRectF(kEarRect.right() - 8, 0, width, layout::kWindow.height()), fade);
+  painter.restore();
 }
 
 void PaintSky(QPainter& painter) {
@@ -76,7 +90,7 @@ void PaintStars(QPainter& painter) {
     const double x = kPanelRect.left() + Hash01(i, 11) * (kEarRect.right() - kPanelRect.left());
     const double depth = std::pow(Hash01(i, 12), 1.6);
     const double y = kEarRect.top() + depth * (kSceneBottom - 90 - kEarRect.top());
-    if (std::hypot(x - kMoon.x(), y - kMoon.y()) < 42) {
+    if (std::hypot(x - kMoon.x(), y - kMoon.y()) < 42 || kTitleArea.contains(x, y)) {
       continue;
     }
     const double size = 0.45 + 0.8 * std::pow(Hash01(i, 13), 3);
@@ -353,6 +367,7 @@ void AddBackground(Pictures& pictures) {
   const QPainterPath panel = PanelShape(0);
   PaintShadow(painter, panel, QPointF(0, 7), 7, QColor(0, 0, 0, 170));
   PaintShadow(painter, panel, QPointF(0, 1), 2, QColor(0, 0, 0, 120));
+  FadeShadowAtWindowEdge(painter);
   painter.save();
   painter.setClipPath(panel);
   PaintSky(painter);

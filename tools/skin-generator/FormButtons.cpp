@@ -244,18 +244,14 @@ Painter WithGreyedDisabled(Painter paint) {
   };
 }
 
-QSize SizeOf(const QRect& rect) {
-  return rect.size();
-}
-
 }  // namespace
 
 void AddFormButtons(Pictures& pictures) {
   AddControl(pictures, "CloseBtn", [](State s) {
-    return WindowButton(SizeOf(layout::kClose), DrawCross, 8, Danger::kYes, s);
+    return WindowButton(layout::kClose.size(), DrawCross, 8, Danger::kYes, s);
   });
   AddControl(pictures, "MinBtn", [](State s) {
-    return WindowButton(SizeOf(layout::kMinimise), DrawLowDash, 10, Danger::kNo, s);
+    return WindowButton(layout::kMinimise.size(), DrawLowDash, 10, Danger::kNo, s);
   });
   const auto medallion = [](const QRect& rect, Glyph glyph, double glyphSize) {
     return WithGreyedDisabled([=](State s) { return Medallion(rect.size(), glyph, glyphSize, s); });

@@ -40,11 +40,11 @@ void DrawChatBubble(QPainter& painter, QPointF centre, double size, const QColor
   QPainterPath bubble;
   bubble.addRoundedRect(body, size * 0.24, size * 0.24);
   QPainterPath tail;
-  tail.moveTo(body.left() + size * 0.18, body.bottom() - size * 0.1);
-  tail.lineTo(body.left() + size * 0.46, body.bottom() - size * 0.1);
-  tail.quadTo(body.left() + size * 0.28, body.bottom() + size * 0.12, body.left() + size * 0.08,
-              body.bottom() + size * 0.26);
-  tail.quadTo(body.left() + size * 0.20, body.bottom() + size * 0.08, body.left() + size * 0.18,
+  tail.moveTo(body.left() + size * 0.16, body.bottom() - size * 0.1);
+  tail.lineTo(body.left() + size * 0.48, body.bottom() - size * 0.1);
+  tail.quadTo(body.left() + size * 0.34, body.bottom() + size * 0.14, body.left() + size * 0.10,
+              body.bottom() + size * 0.24);
+  tail.quadTo(body.left() + size * 0.18, body.bottom() + size * 0.10, body.left() + size * 0.16,
               body.bottom() - size * 0.1);
   painter.setPen(Qt::NoPen);
   painter.setBrush(ink);
@@ -63,7 +63,7 @@ void DrawPageF(QPainter& painter, QPointF centre, double size, const QColor& ink
   // A sheet with a folded corner, and a script "f" written on it.
   const double w = size * 0.74;
   const double h = size * 0.92;
-  const double fold = size * 0.24;
+  const double fold = size * 0.26;
   const QRectF sheet(centre.x() - w / 2, centre.y() - h / 2, w, h);
   QPainterPath outline;
   outline.moveTo(sheet.right() - fold, sheet.top());
@@ -78,23 +78,23 @@ void DrawPageF(QPainter& painter, QPointF centre, double size, const QColor& ink
   StartCutting(painter);
   // The folded flap: its two inner edges cut as hairlines.
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::black, size * 0.055, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  painter.setPen(QPen(Qt::black, size * 0.05, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   painter.drawPolyline(QPolygonF{QPointF(sheet.right() - fold, sheet.top() - 1),
                                  QPointF(sheet.right() - fold, sheet.top() + fold),
                                  QPointF(sheet.right() + 1, sheet.top() + fold)});
-  // The letter, as strokes cut out of the sheet.
-  const double stroke = size * 0.105;
-  const double x = centre.x() - size * 0.02;
+  // The letter, as strokes cut out of the sheet, kept clear of the flap.
+  const double stroke = size * 0.1;
+  const double x = centre.x() - size * 0.07;
   QPainterPath letter;
-  letter.moveTo(x - size * 0.05, sheet.bottom() - size * 0.14);
-  letter.lineTo(x - size * 0.02, centre.y() - size * 0.12);
-  letter.cubicTo(x, centre.y() - size * 0.30, x + size * 0.10, centre.y() - size * 0.30,
-                 x + size * 0.19, centre.y() - size * 0.25);
+  letter.moveTo(x - size * 0.02, sheet.bottom() - size * 0.13);
+  letter.lineTo(x, centre.y() - size * 0.1);
+  letter.cubicTo(x + size * 0.01, centre.y() - size * 0.27, x + size * 0.09,
+                 centre.y() - size * 0.29, x + size * 0.13, centre.y() - size * 0.26);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(RoundPen(Qt::black, stroke));
   painter.drawPath(letter);
-  painter.drawLine(QPointF(x - size * 0.17, centre.y() - size * 0.02),
-                   QPointF(x + size * 0.13, centre.y() - size * 0.02));
+  painter.drawLine(QPointF(x - size * 0.12, centre.y() + size * 0.02),
+                   QPointF(x + size * 0.14, centre.y() + size * 0.02));
   painter.restore();
 }
 
