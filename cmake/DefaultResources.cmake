@@ -37,6 +37,7 @@ endforeach()
 foreach(part background bar peak decoration)
   list(APPEND LAUNCHER_SKIN_FILES "${LAUNCHER_SKIN_DIR}/form/progress.${part}.png")
 endforeach()
+list(APPEND LAUNCHER_SKIN_FILES "${LAUNCHER_SKIN_DIR}/icon.png")
 
 # Appends the default resources to TARGET's executable after every link.
 function(launcher_embed_default_resources target)
@@ -46,6 +47,8 @@ function(launcher_embed_default_resources target)
             ${LAUNCHER_FONT_RESOURCE} ${LAUNCHER_FONT_FILE}
     COMMAND $<TARGET_FILE:skinwright> pack set $<TARGET_FILE:${target}> ${LAUNCHER_PACK_ARGUMENTS}
     COMMAND $<TARGET_FILE:skinwright> form set $<TARGET_FILE:${target}> ${LAUNCHER_FORM_ARGUMENTS}
+    COMMAND $<TARGET_FILE:skinwright> resource put $<TARGET_FILE:${target}> rcdata icon
+            ${LAUNCHER_SKIN_DIR}/icon.png
     COMMENT "Embedding default resources in ${target}"
     VERBATIM)
   add_dependencies(${target} skinwright)

@@ -5,7 +5,8 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config git clang-format
-  qt6-base-dev libqt6dbus6 libgl-dev
+  qt6-base-dev libqt6dbus6 libgl-dev libxcb1-dev qt6-webengine-dev
+  xvfb xauth dbus dbus-x11 xcompmgr x11-xserver-utils
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev
   libcli11-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev

@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "headless/RunHeadless.h"
+#ifdef LAUNCHER_WITH_WINDOW
+#include "window/RunWindow.h"
+#endif
 #include "platform/ExecutablePath.h"
 #include "platform/Process.h"
 
@@ -19,10 +22,13 @@ int main(int argc, char** argv) {
   CLI::App app{"Brings the game client in this launcher's folder up to date."};
   bool headless = false;
   bool fullCheck = false;
+  bool quitAfterUpdate = false;
   app.add_flag("--headless", headless, "Run one update in the terminal instead of the window");
   app.add_flag("--full-check", fullCheck,
                "Verify the contents of every file, as the full-check "
                "button does");
+  app.add_flag("--quit-after-update", quitAfterUpdate,
+               "Close the window when the update has ended; the exit code tells how it went");
   app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
   try {
     app.parse(argc, argv);
@@ -39,8 +45,17 @@ int main(int argc, char** argv) {
                  platform::ExecutableFolder().c_str(), error.message().c_str());
     return 1;
   }
-  if (!headless) {
-    std::fputs("This build has no window yet: updating in the terminal.\n", stderr);
+#ifdef LAUNCHER_WITH_WINDOW
+  if (!headless && !fullCheck) {
+    if (window::DisplayAvailable()) {
+      return window::RunWindow(argc, argv, quitAfterUpdate);
+    }
+    std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
   }
+#else
+  if (!headless) {
+    std::fputs("This build has no window: updating in the terminal.\n", stderr);
+  }
+#endif
   return headless::RunHeadless(fullCheck);
 }

@@ -1,0 +1,121 @@
+// The foreground window's commands: close, minimise, the links, the full check, starting the
+// game, and the language switch with ApplyLanguage.
+
+#include <cstdlib>
+
+#include "engine/Settings.h"
+#include "engine/Text.h"
+#include "window/MainWnd.h"
+#include "window/WindowShape.h"
+
+namespace window {
+
+void TMainForm::ApplyLanguage(const std::u16string& trailing) {
+  engine::LoadMessages(messages, engine::StringTable(*environment_.resources), langBase);
+  engine::RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
+  // The pictures go straight into the buttons' picture objects; frames cut earlier stay in use
+  // until the button cuts again.
+  struct Row {
+    int id;
+    components::TImgBtn* button;
+    std::vector<components::Picture* (*)(components::TImgBtn&)> into;
+    bool showWhenEnabled;
+    bool showWhenDisabled;
+  };
+  auto dis = [](components::TImgBtn& b) { return &b.DisPict(); };
+  auto up = [](components::TImgBtn& b) { return &b.UpPict(); };
+  auto down = [](components::TImgBtn& b) { return &b.DownPict(); };
+  auto over = [](components::TImgBtn& b) { return &b.OverPict(); };
+  const Row rows[] = {
+      {50, FullCheckBtn, {dis}, false, true},    {51, FullCheckBtn, {up, down}, true, false},
+      {52, FullCheckBtn, {over}, false, false},  {53, StartBtn, {dis}, false, true},
+      {54, StartBtn, {up, down}, true, false},   {55, StartBtn, {over}, false, false},
+  };
+  for (const Row& row : rows) {
+    const components::Picture picture =
+        components::Picture::FromPng(ColourKeyed(pack.GetImage(langBase + row.id)));
+    for (auto into : row.into) {
+      *into(*row.button) = picture;
+    }
+    const bool enabled = row.button->Enabled();
+    if ((enabled && row.showWhenEnabled) || (!enabled && row.showWhenDisabled)) {
+      row.button->Show(picture);
+    }
+  }
+}
+
+void TMainForm::SwitchLanguage(std::int32_t base) {
+  if (base == langBase) {
+    return;
+  }
+  // The status caption was built as an entry followed by a trailing text: keep the trailing
+  // text for the new language.
+  std::u16string trailing;
+  const std::int32_t tag = lblStatus->Tag();
+  if (tag < 0 && tag != INT32_MIN) {
+    const std::size_t length = messages[-tag].size();
+    const std::u16string caption = lblStatus->Caption();
+    if (caption.size() > length) {
+      trailing = caption.substr(length);
+    }
+  }
+  langBase = base;
+  ApplyLanguage(trailing);
+}
+
+void TMainForm::engBtnClick() { SwitchLanguage(engBtn->property("Tag").toInt()); }
+
+void TMainForm::secondlangBtnClick() { SwitchLanguage(secondlangBtn->property("Tag").toInt()); }
+
+void TMainForm::CloseBtnClick() { std::_Exit(0); }
+
+void TMainForm::MinBtnClick() {
+  if (MainForm != nullptr) {
+    MainForm->showMinimized();
+  }
+}
+
+void TMainForm::OpenLink(const QUrl& address) {
+  if (address.isEmpty()) {
+    return;
+  }
+  if (environment_.openUrl) {
+    environment_.openUrl(address);
+  } else {
+    OpenInDesktopBrowser(address);
+  }
+}
+
+void TMainForm::WebsiteBtnClick() { OpenLink(environment_.links.website); }
+void TMainForm::ForumBtnClick() { OpenLink(environment_.links.forum); }
+void TMainForm::FbBtnClick() { OpenLink(environment_.links.facebook); }
+void TMainForm::CpBtnClick() { OpenLink(environment_.links.youtube); }
+void TMainForm::LbBtnClick() { OpenLink(environment_.links.discord); }
+
+void TMainForm::FullCheckBtnClick() {
+  StartBtn->SetEnabled(false);
+  FullCheckBtn->SetEnabled(false);
+  StartUpdateRun(false, true);
+}
+
+void TMainForm::StartBtnClick() {
+  std::string relative = engine::Utf16ToUtf8(engine::AppSettings.gamePath);
+  for (char& c : relative) {
+    if (c == '\\') {
+      c = '/';
+    }
+  }
+  const std::filesystem::path game = environment_.folder / relative;
+  const std::filesystem::path folder = game.parent_path();
+  std::error_code ignored;
+  std::filesystem::current_path(folder, ignored);
+  // Started on its own, in its folder; whether that worked, the launcher's job is done.
+  if (environment_.startProgram) {
+    environment_.startProgram(game, folder);
+  }
+  if (MainForm != nullptr) {
+    MainForm->close();
+  }
+}
+
+}  // namespace window

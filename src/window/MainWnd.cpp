@@ -1,0 +1,388 @@
+#include "window/MainWnd.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <cstdlib>
+
+#include "engine/Dialogs.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+#include "window/Fonts.h"
+#include "window/Misc.h"
+#include "window/WindowShape.h"
+
+namespace window {
+
+TMainForm* MainForm = nullptr;
+TMainForm* MainFormFG = nullptr;
+bool dragFromForeground = false;
+
+namespace {
+
+constexpr QSize kClientSize(800, 600);
+
+// An error inside a creation step or a handler: shown, and the step ends there.
+template <typename Step>
+void Guarded(Step step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    engine::ShowMessageBox(engine::Utf8ToUtf16(error.what()), engine::kApplicationTitle,
+                           engine::DialogIcon::Error);
+  }
+}
+
+components::Picture PngPicture(const QImage& image) {
+  return components::Picture::FromPng(ColourKeyed(image));
+}
+
+}  // namespace
+
+void TImage::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  resize(picture_.size());  // AutoSize
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, picture_);
+}
+
+TMainForm::TMainForm(const WindowEnvironment& environment, QWidget* owner)
+    : QWidget(owner, owner == nullptr ? Qt::Window | Qt::FramelessWindowHint
+                                      : Qt::Tool | Qt::FramelessWindowHint),
+      environment_(environment) {
+  setWindowTitle("Orvane Quillmoor");
+  setAttribute(Qt::WA_TranslucentBackground);
+  resize(kClientSize);
+  BuildForm();
+  // Opened centred on the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+TMainForm::~TMainForm() {
+  browser.reset();
+  updater.reset();
+  dragMask = QImage();
+  if (this == MainForm) {
+    MainForm = nullptr;
+  }
+  if (this == MainFormFG) {
+    MainFormFG = nullptr;
+  }
+}
+
+QImage TMainForm::FormPicture(const std::string& name) const {
+  QImage image;
+  if (const auto bytes =
+          environment_.resources->Find(platform::ResourceType::RcData, "form/" + name)) {
+    image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+  }
+  return image;
+}
+
+components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
+                                          std::function<void()> onClick) {
+  auto* button = new components::TImgBtn(this);
+  button->setObjectName(name);
+  button->setGeometry(rect);
+  button->SetAutoSize(true);
+  button->UpPict() = PngPicture(FormPicture(std::string(name) + ".up"));
+  button->OverPict() = PngPicture(FormPicture(std::string(name) + ".over"));
+  button->DownPict() = PngPicture(FormPicture(std::string(name) + ".down"));
+  button->DisPict() = PngPicture(FormPicture(std::string(name) + ".disabled"));
+  button->Show(button->UpPict());
+  button->setProperty("Tag", 0);
+  button->onClick = [this, onClick = std::move(onClick)] { Guarded(onClick); };
+  controls_.push_back(button);
+  return button;
+}
+
+components::TALProgressBar* TMainForm::AddBar(const char* name, QPoint at) {
+  auto* bar = new components::TALProgressBar(this);
+  bar->setObjectName(name);
+  bar->setGeometry(QRect(at, QSize(495, 23)));
+  const std::string prefix = std::string(name) + ".";
+  bar->LoadStoredPictures(ColourKeyed(FormPicture(prefix + "background")),
+                          ColourKeyed(FormPicture(prefix + "bar")),
+                          ColourKeyed(FormPicture(prefix + "peak")),
+                          ColourKeyed(FormPicture(prefix + "decoration")));
+  bar->setProperty("Tag", 1);
+  bar->SetMax(100);
+  bar->SetPeakX(-1);
+  controls_.push_back(bar);
+  return bar;
+}
+
+TLabel* TMainForm::AddLabel(const char* name, QRect rect, Qt::Alignment alignment) {
+  auto* label = new TLabel(this);
+  label->setObjectName(name);
+  label->setGeometry(rect);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  label->SetFontName(u"Trajan Pro");
+  controls_.push_back(label);
+  return label;
+}
+
+void TMainForm::BuildForm() {
+  background = new TImage(this);
+  background->setObjectName("background");
+  background->setGeometry(0, 0, 800, 600);
+  controls_.push_back(background);
+  file_progress = AddBar("file_progress", {166, 334});
+  CloseBtn = AddButton("CloseBtn", {722, 89, 38, 24}, [this] { CloseBtnClick(); });
+  total_progress = AddBar("total_progress", {166, 359});
+  MinBtn = AddButton("MinBtn", {679, 89, 38, 24}, [this] { MinBtnClick(); });
+  WebsiteBtn = AddButton("WebsiteBtn", {273, 216, 54, 64}, [this] { WebsiteBtnClick(); });
+  ForumBtn = AddButton("ForumBtn", {494, 8, 47, 64}, [this] { ForumBtnClick(); });
+  FbBtn = AddButton("FbBtn", {454, 216, 66, 64}, [this] { FbBtnClick(); });
+  CpBtn = AddButton("CpBtn", {549, 216, 59, 64}, [this] { CpBtnClick(); });
+  downloadStatus = AddLabel("downloadStatus", {461, 380, 200, 15}, Qt::AlignRight);
+  StartBtn = AddButton("StartBtn", {340, 406, 201, 40}, [this] { StartBtnClick(); });
+  FullCheckBtn = AddButton("FullCheckBtn", {682, 323, 63, 74}, [this] { FullCheckBtnClick(); });
+  lblStatus = AddLabel("lblStatus", {242, 322, 419, 15}, Qt::AlignLeft);
+  lblStatus->setText("Loading...");
+  engBtn = AddButton("engBtn", {772, 53, 19, 12}, [this] { engBtnClick(); });
+  secondlangBtn = AddButton("secondlangBtn", {772, 35, 19, 12}, [this] { secondlangBtnClick(); });
+  speedStatus = AddLabel("speedStatus", {166, 380, 75, 15}, Qt::AlignLeft);
+  LbBtn = AddButton("LbBtn", {363, 216, 60, 64}, [this] { LbBtnClick(); });
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(772, 8, 752, 21);
+  Panel1->setProperty("Tag", 0);
+  controls_.push_back(Panel1);
+
+  // The form's settings: what is hidden, what is disabled, the animated start button.
+  ForumBtn->hide();
+  ForumBtn->SetEnabled(false);
+  StartBtn->SetEnabled(false);
+  StartBtn->SetFramesCount(60);
+  StartBtn->SetInterval(30);
+  FullCheckBtn->SetEnabled(false);
+  engBtn->hide();
+  engBtn->SetEnabled(false);
+  engBtn->setProperty("Tag", 0);
+  secondlangBtn->hide();
+  secondlangBtn->SetEnabled(false);
+  secondlangBtn->setProperty("Tag", 100);
+  Panel1->hide();
+}
+
+void TMainForm::FormCreate() {
+  if (this == MainForm) {
+    CreateBackground();
+  } else {
+    Guarded([this] { CreateForeground(); });
+  }
+}
+
+void TMainForm::CreateBackground() {
+  if (!engine::LoadSettings(*environment_.resources, environment_.folder)) {
+    std::_Exit(1);
+  }
+  Guarded([this] {
+    if (!engine::AppSettings.noShortcut) {
+      const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
+                                          environment_.iconFolder);
+      DesktopEntry entry{engine::Utf8ToUtf16(environment_.executable.string()),
+                         engine::AppSettings.shortcutName,
+                         engine::Utf8ToUtf16(environment_.folder.string() + "/"),
+                         u"Play Orvane Quillmoor", icon};
+      CreateDesktopIcon(entry, environment_.desktop);
+    }
+    pack.Load(*environment_.resources, skin::kPackResourceId);
+    const QImage picture = pack.GetImage(-1);
+    resize(picture.size());
+    layered_ = Premultiplied(picture);
+  });
+  // The background window has no controls.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    delete *it;
+  }
+  controls_.clear();
+  background = nullptr;
+  file_progress = total_progress = nullptr;
+  CloseBtn = MinBtn = WebsiteBtn = ForumBtn = FbBtn = CpBtn = StartBtn = FullCheckBtn = nullptr;
+  engBtn = secondlangBtn = LbBtn = nullptr;
+  downloadStatus = lblStatus = speedStatus = nullptr;
+  Panel1 = nullptr;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TMainForm::CreateForeground() {
+  pack.Load(*environment_.resources, skin::kPackResourceId);
+  const engine::StringTable strings(*environment_.resources);
+  for (int base = 0; base <= 0xFFFF; base += 100) {
+    const std::u16string spec = strings.Get(static_cast<std::uint16_t>(base));
+    if (spec.empty()) {
+      break;
+    }
+    const auto bar = spec.find(u'|');
+    RegisterFontResource(*environment_.resources,
+                         bar == std::u16string::npos ? std::u16string() : spec.substr(0, bar));
+  }
+  ApplyLanguage(u"");
+
+  // The shape: the controls, less the clear pixels of buttons with transparency.
+  pack.Load(*environment_.resources, skin::kPackResourceId);
+  background->SetPicture(ColourKeyed(pack.GetImage(-1)));
+  std::vector<ControlShape> shapes;
+  for (QWidget* control : controls_) {
+    if (control == background) {
+      continue;
+    }
+    ControlShape shape;
+    shape.rect = control->geometry();
+    shape.visible = !control->isHidden();
+    auto* button = dynamic_cast<components::TImgBtn*>(control);
+    shape.isButton = button != nullptr;
+    shape.shown = button != nullptr ? &button->Shown().image : nullptr;
+    shape.draggable = control->property("Tag").toInt() != 0;
+    shapes.push_back(shape);
+  }
+  shape_ = BuildRegion(QRect(772, 8, 752, 21), shapes);
+  setMask(shape_);
+
+  if (environment_.createTaskbar) {
+    ownedTaskbar_ = environment_.createTaskbar();
+    taskbar = ownedTaskbar_.get();
+    if (taskbar != nullptr) {
+      taskbar->SetProgressState(engine::Taskbar::State::NoProgress);
+    }
+  }
+  StartBtn->SetEnabled(false);
+  FullCheckBtn->SetEnabled(false);
+  dragMask = BuildDragMap(size(), shapes);
+
+  browserLoaded = false;
+  browser = CreateBrowserPanel(
+      this, Panel1->geometry(),
+      environment_.openUrl ? environment_.openUrl : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
+      [this] {
+        browserLoaded = true;
+        Panel1->lower();
+        update();
+      });
+  if (browser != nullptr && !environment_.panelAddress.isEmpty()) {
+    browser->Navigate(environment_.panelAddress);
+  }
+  StartUpdateRun(engine::AppSettings.backup, false);
+}
+
+void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
+  const engine::DownloadSettings settings(
+      engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, lblStatus,
+      downloadStatus, speedStatus, file_progress, total_progress, StartBtn, FullCheckBtn,
+      &messages, environment_.skipPeerVerification, environment_.skipHostVerification);
+  auto run = std::make_unique<engine::TDownloaderThread>(
+      true, &engine::AppSettings.savedTimestamp, &taskbar, settings, *environment_.ui);
+  if (environment_.configureRun) {
+    environment_.configureRun(*run);
+  }
+  updater = std::move(run);  // the previous run (already ended) goes first
+  updater->Start();
+}
+
+
+TMainForm::Hit TMainForm::HitTest(QPoint local) {
+  if (!isEnabled()) {
+    return Hit::Nowhere;
+  }
+  if (this == MainForm) {
+    dragFromForeground = false;
+    return Hit::Caption;
+  }
+  if (dragMask.valid(local) && qGray(dragMask.pixel(local)) != 0) {
+    dragFromForeground = true;
+    return Hit::Caption;
+  }
+  dragFromForeground = false;
+  return Hit::Client;
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+  if (!layered_.isNull()) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, layered_);
+  }
+}
+
+void TMainForm::StartDrag(QMouseEvent* event) {
+  QWindow* handle = windowHandle();
+  if (handle != nullptr && handle->startSystemMove()) {
+    return;
+  }
+  // No window manager to move us: follow the pointer ourselves.
+  manualDrag_ = true;
+  dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && HitTest(event->position().toPoint()) == Hit::Caption) {
+    StartDrag(event);
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) {
+  if (manualDrag_) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+    return;
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
+  manualDrag_ = false;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!isEnabled()) {
+    return;
+  }
+  // A move the background caused is not passed back from the foreground.
+  if (this == MainFormFG && !dragFromForeground) {
+    return;
+  }
+  TMainForm* other = this == MainForm ? MainFormFG : MainForm;
+  if (other != nullptr && other->pos() != pos()) {
+    other->move(pos());
+    other->raise();
+  }
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The foreground goes and comes back with the background.
+  if (event->type() == QEvent::WindowStateChange && this == MainForm && MainFormFG != nullptr) {
+    if (isMinimized()) {
+      MainFormFG->hide();
+    } else {
+      MainFormFG->show();
+      MainFormFG->raise();
+    }
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (this == MainForm && MainFormFG != nullptr) {
+    MainFormFG->close();
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace window

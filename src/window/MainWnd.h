@@ -1,0 +1,165 @@
+#pragma once
+// The launcher's one form class. The program makes two of it, laid on top of each other: the
+// background window (MainForm) shows the skin's picture with per-pixel alpha; the foreground
+// window (MainFormFG) carries the controls, cut to their shape, owns the message list, the
+// update runs and the browser panel, and is see-through elsewhere.
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QUrl>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "components/ALProgressBar.h"
+#include "components/ImgBtn.h"
+#include "components/PngPack.h"
+#include "engine/Controls.h"
+#include "engine/DownloaderThread.h"
+#include "engine/Messages.h"
+#include "engine/UiThread.h"
+#include "platform/ResourceBundle.h"
+#include "window/BrowserPanel.h"
+#include "window/TLabel.h"
+
+namespace window {
+
+// What the window needs from its surroundings; the program fills it, tests replace parts.
+struct WindowEnvironment {
+  const platform::ResourceBundle* resources = nullptr;  // the launcher's own
+  engine::UiThread* ui = nullptr;
+  std::filesystem::path executable;  // the launcher's full path
+  std::filesystem::path folder;      // the launcher's folder
+  std::filesystem::path desktop;     // where the shortcut goes; empty: none
+  std::filesystem::path iconFolder;  // where the shortcut's icon is written; empty: none
+  struct {
+    QUrl website, forum, facebook, youtube, discord;
+  } links;
+  QUrl panelAddress;  // what the browser panel opens; empty: nothing
+  bool skipPeerVerification = false;
+  bool skipHostVerification = false;
+  std::function<std::unique_ptr<engine::Taskbar>()> createTaskbar;
+  std::function<bool(const std::filesystem::path& program, const std::filesystem::path& folder)>
+      startProgram;
+  std::function<void(const QUrl&)> openUrl;
+  std::function<void(engine::TDownloaderThread&)> configureRun;  // tests point a run elsewhere
+};
+
+// A picture control (the form's background image).
+class TImage final : public QWidget {
+ public:
+  explicit TImage(QWidget* parent) : QWidget(parent) {}
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+class TMainForm final : public QWidget {
+ public:
+  enum class Hit { Nowhere, Caption, Client };
+
+  // Builds the form: every control at its place with its settings and pictures.
+  TMainForm(const WindowEnvironment& environment, QWidget* owner);
+  // Releases the browser, then the update run (waiting for it), the drag map, the pack and the
+  // messages.
+  ~TMainForm() override;
+
+  // The creation handler: the background's work in MainForm, the foreground's in the other.
+  void FormCreate();
+  void StartUpdateRun(bool backup, bool fullCheck);
+  void ApplyLanguage(const std::u16string& trailing);
+
+  void CloseBtnClick();
+  void MinBtnClick();
+  void WebsiteBtnClick();
+  void ForumBtnClick();
+  void FbBtnClick();
+  void CpBtnClick();
+  void LbBtnClick();
+  void FullCheckBtnClick();
+  void StartBtnClick();
+  void engBtnClick();
+  void secondlangBtnClick();
+
+  // What a press at this point of the window does: drag the windows (Caption), go to the control
+  // there (Client), or nothing (a disabled window).
+  Hit HitTest(QPoint local);
+
+  // The background's picture as the window shows it (premultiplied alpha).
+  const QImage& LayeredPicture() const { return layered_; }
+  const QRegion& Shape() const { return shape_; }
+
+  // The form's controls, in the form's order.
+  TImage* background = nullptr;
+  components::TALProgressBar* file_progress = nullptr;
+  components::TImgBtn* CloseBtn = nullptr;
+  components::TALProgressBar* total_progress = nullptr;
+  components::TImgBtn* MinBtn = nullptr;
+  components::TImgBtn* WebsiteBtn = nullptr;
+  components::TImgBtn* ForumBtn = nullptr;
+  components::TImgBtn* FbBtn = nullptr;
+  components::TImgBtn* CpBtn = nullptr;
+  TLabel* downloadStatus = nullptr;
+  components::TImgBtn* StartBtn = nullptr;
+  components::TImgBtn* FullCheckBtn = nullptr;
+  TLabel* lblStatus = nullptr;
+  components::TImgBtn* engBtn = nullptr;
+  components::TImgBtn* secondlangBtn = nullptr;
+  TLabel* speedStatus = nullptr;
+  components::TImgBtn* LbBtn = nullptr;
+  QWidget* Panel1 = nullptr;
+
+  // Members.
+  engine::Taskbar* taskbar = nullptr;
+  engine::MessageList messages;
+  std::int32_t langBase = 0;
+  components::TPngPack pack;
+  QImage dragMask;
+  std::unique_ptr<engine::TDownloaderThread> updater;
+  std::unique_ptr<BrowserPanel> browser;
+  bool browserLoaded = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildForm();
+  components::TImgBtn* AddButton(const char* name, QRect rect, std::function<void()> onClick);
+  components::TALProgressBar* AddBar(const char* name, QPoint at);
+  TLabel* AddLabel(const char* name, QRect rect, Qt::Alignment alignment);
+  QImage FormPicture(const std::string& name) const;
+  void CreateBackground();
+  void CreateForeground();
+  void SwitchLanguage(std::int32_t base);
+  void OpenLink(const QUrl& address);
+  void StartDrag(QMouseEvent* event);
+
+  const WindowEnvironment& environment_;
+  std::vector<QWidget*> controls_;  // form order
+  std::unique_ptr<engine::Taskbar> ownedTaskbar_;
+  QImage layered_;
+  QRegion shape_;
+  bool manualDrag_ = false;
+  QPoint dragOffset_;
+};
+
+extern TMainForm* MainForm;
+extern TMainForm* MainFormFG;
+// Whether the last press that started a drag was on the foreground.
+extern bool dragFromForeground;
+
+}  // namespace window

@@ -1,0 +1,115 @@
+#include "window/RunWindow.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QTimer>
+#include <cstdlib>
+
+#include "engine/Messages.h"
+#include "engine/Settings.h"
+#include "window/MainWnd.h"
+#include "platform/ExecutablePath.h"
+#include "platform/ExecutableResources.h"
+#include "platform/Files.h"
+#include "window/Misc.h"
+#include "window/QtDialogs.h"
+#include "window/QtUiThread.h"
+#include "window/UnityTaskbar.h"
+#include "window/WindowShape.h"
+
+#ifndef LAUNCHER_WEBSITE_URL
+#define LAUNCHER_WEBSITE_URL ""
+#define LAUNCHER_FACEBOOK_URL ""
+#define LAUNCHER_YOUTUBE_URL ""
+#define LAUNCHER_DISCORD_URL ""
+#define LAUNCHER_PANEL_URL ""
+#endif
+#ifndef LAUNCHER_SKIP_PEER_VERIFICATION
+#define LAUNCHER_SKIP_PEER_VERIFICATION 0
+#define LAUNCHER_SKIP_HOST_VERIFICATION 0
+#endif
+
+namespace window {
+
+bool DisplayAvailable() {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    return true;  // the user chose the platform
+  }
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const bool reachable = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reachable;
+}
+
+int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
+  QApplication application(argc, argv);
+  application.setApplicationName("Orvane Quillmoor");
+  application.setQuitOnLastWindowClosed(true);
+  QtUiThread ui(&application);
+  QtDialogs dialogs(&application);
+  engine::SetDialogs(&dialogs);
+
+  WindowEnvironment environment;
+  environment.resources = &platform::ExecutableResources();
+  environment.ui = &ui;
+  environment.executable = platform::ExecutablePath();
+  environment.folder = platform::ExecutableFolder();
+  environment.desktop = DesktopFolder();
+  environment.iconFolder = IconFolder();
+  environment.links.website = QUrl(LAUNCHER_WEBSITE_URL);
+  environment.links.facebook = QUrl(LAUNCHER_FACEBOOK_URL);
+  environment.links.youtube = QUrl(LAUNCHER_YOUTUBE_URL);
+  environment.links.discord = QUrl(LAUNCHER_DISCORD_URL);
+  environment.panelAddress = QUrl(LAUNCHER_PANEL_URL);
+  environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
+  environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
+  environment.startProgram = [](const std::filesystem::path& program,
+                                const std::filesystem::path& folder) {
+    return QProcess::startDetached(QString::fromStdString(program.string()), {},
+                                   QString::fromStdString(folder.string()));
+  };
+  environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+      return nullptr;
+    }
+    const QString name = QString::fromStdU16String(engine::AppSettings.shortcutName);
+    return std::make_unique<UnityTaskbar>(bus, "application://" + name + ".desktop");
+  };
+
+  MainForm = new TMainForm(environment, nullptr);
+  MainForm->FormCreate();  // ends the process when the settings are missing
+  MainForm->show();
+  MainFormFG = new TMainForm(environment, MainForm);
+  MainFormFG->FormCreate();
+  MainFormFG->move(MainForm->pos());
+  MainFormFG->show();
+  MainFormFG->raise();
+
+  int exitCode = 0;
+  QTimer watch;
+  if (quitAfterUpdate) {
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (MainFormFG != nullptr && MainFormFG->updater && MainFormFG->updater->Finished()) {
+        const int tag = MainFormFG->lblStatus->Tag();
+        exitCode = MainFormFG->updater->Completed() &&
+                           (tag == engine::kMsgMayStart || tag == engine::kMsgUpToDate)
+                       ? 0
+                       : 1;
+        watch.stop();
+        MainForm->close();
+      }
+    });
+    watch.start(50);
+  }
+  const int loop = application.exec();
+  delete MainForm;  // the foreground goes with it
+  engine::SetDialogs(nullptr);
+  return loop != 0 ? loop : exitCode;
+}
+
+}  // namespace window

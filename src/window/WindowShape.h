@@ -1,0 +1,35 @@
+#pragma once
+// The pixel work of the two-window skin: the background's premultiplied picture, the colour key
+// of the foreground, its shape and its drag map.
+
+#include <QImage>
+#include <QRegion>
+#include <vector>
+
+namespace window {
+
+// The picture with premultiplied alpha: each colour byte becomes colour·alpha/255, rounded to
+// the nearest integer. A picture without alpha counts as opaque.
+QImage Premultiplied(const QImage& picture);
+
+// White (0xFFFFFF) pixels become fully transparent: the foreground's colour key.
+QImage ColourKeyed(const QImage& picture);
+
+// One control as the shape and the drag map see it.
+struct ControlShape {
+  QRect rect;                 // in window coordinates
+  bool visible = true;
+  bool isButton = false;      // a skin button
+  bool draggable = false;     // a non-zero Tag (labels and bars)
+  const QImage* shown = nullptr;  // a button's current picture
+};
+
+// The window's shape: `panel` always, then every visible control's rectangle; for a button
+// whose picture has an alpha channel, its fully transparent pixels are cut out again.
+QRegion BuildRegion(const QRect& panel, const std::vector<ControlShape>& controls);
+
+// The drag map: black, with the rectangles of visible draggable controls that are no buttons in
+// white.
+QImage BuildDragMap(const QSize& size, const std::vector<ControlShape>& controls);
+
+}  // namespace window
