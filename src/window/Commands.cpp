@@ -27,9 +27,9 @@ void TMainForm::ApplyLanguage(const std::u16string& trailing) {
   auto down = [](components::TImgBtn& b) { return &b.DownPict(); };
   auto over = [](components::TImgBtn& b) { return &b.OverPict(); };
   const Row rows[] = {
-      {50, FullCheckBtn, {dis}, false, true},    {51, FullCheckBtn, {up, down}, true, false},
-      {52, FullCheckBtn, {over}, false, false},  {53, StartBtn, {dis}, false, true},
-      {54, StartBtn, {up, down}, true, false},   {55, StartBtn, {over}, false, false},
+      {50, FullCheckBtn, {dis}, false, true},   {51, FullCheckBtn, {up, down}, true, false},
+      {52, FullCheckBtn, {over}, false, false}, {53, StartBtn, {dis}, false, true},
+      {54, StartBtn, {up, down}, true, false},  {55, StartBtn, {over}, false, false},
   };
   for (const Row& row : rows) {
     const components::Picture picture =
@@ -63,11 +63,17 @@ void TMainForm::SwitchLanguage(std::int32_t base) {
   ApplyLanguage(trailing);
 }
 
-void TMainForm::engBtnClick() { SwitchLanguage(engBtn->property("Tag").toInt()); }
+void TMainForm::engBtnClick() {
+  SwitchLanguage(engBtn->property("Tag").toInt());
+}
 
-void TMainForm::secondlangBtnClick() { SwitchLanguage(secondlangBtn->property("Tag").toInt()); }
+void TMainForm::secondlangBtnClick() {
+  SwitchLanguage(secondlangBtn->property("Tag").toInt());
+}
 
-void TMainForm::CloseBtnClick() { std::_Exit(0); }
+void TMainForm::CloseBtnClick() {
+  std::_Exit(0);
+}
 
 void TMainForm::MinBtnClick() {
   if (MainForm != nullptr) {
@@ -86,11 +92,21 @@ void TMainForm::OpenLink(const QUrl& address) {
   }
 }
 
-void TMainForm::WebsiteBtnClick() { OpenLink(environment_.links.website); }
-void TMainForm::ForumBtnClick() { OpenLink(environment_.links.forum); }
-void TMainForm::FbBtnClick() { OpenLink(environment_.links.facebook); }
-void TMainForm::CpBtnClick() { OpenLink(environment_.links.youtube); }
-void TMainForm::LbBtnClick() { OpenLink(environment_.links.discord); }
+void TMainForm::WebsiteBtnClick() {
+  OpenLink(environment_.links.website);
+}
+void TMainForm::ForumBtnClick() {
+  OpenLink(environment_.links.forum);
+}
+void TMainForm::FbBtnClick() {
+  OpenLink(environment_.links.facebook);
+}
+void TMainForm::CpBtnClick() {
+  OpenLink(environment_.links.youtube);
+}
+void TMainForm::LbBtnClick() {
+  OpenLink(environment_.links.discord);
+}
 
 void TMainForm::FullCheckBtnClick() {
   StartBtn->SetEnabled(false);

@@ -10,8 +10,7 @@
 namespace window {
 
 void RegisterFontResource(const platform::ResourceBundle& resources, const std::u16string& name) {
-  const auto bytes =
-      resources.Find(platform::ResourceType::RcData, engine::Utf16ToUtf8(name));
+  const auto bytes = resources.Find(platform::ResourceType::RcData, engine::Utf16ToUtf8(name));
   if (!bytes) {
     engine::ShowMessageBox(u"Failure", u"FindResource", engine::DialogIcon::Error);
     std::_Exit(1);

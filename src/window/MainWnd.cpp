@@ -110,10 +110,9 @@ components::TALProgressBar* TMainForm::AddBar(const char* name, QPoint at) {
   bar->setObjectName(name);
   bar->setGeometry(QRect(at, QSize(495, 23)));
   const std::string prefix = std::string(name) + ".";
-  bar->LoadStoredPictures(ColourKeyed(FormPicture(prefix + "background")),
-                          ColourKeyed(FormPicture(prefix + "bar")),
-                          ColourKeyed(FormPicture(prefix + "peak")),
-                          ColourKeyed(FormPicture(prefix + "decoration")));
+  bar->LoadStoredPictures(
+      ColourKeyed(FormPicture(prefix + "background")), ColourKeyed(FormPicture(prefix + "bar")),
+      ColourKeyed(FormPicture(prefix + "peak")), ColourKeyed(FormPicture(prefix + "decoration")));
   bar->setProperty("Tag", 1);
   bar->SetMax(100);
   bar->SetPeakX(-1);
@@ -191,10 +190,9 @@ void TMainForm::CreateBackground() {
     if (!engine::AppSettings.noShortcut) {
       const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
                                           environment_.iconFolder);
-      DesktopEntry entry{engine::Utf8ToUtf16(environment_.executable.string()),
-                         engine::AppSettings.shortcutName,
-                         engine::Utf8ToUtf16(environment_.folder.string() + "/"),
-                         u"Play Orvane Quillmoor", icon};
+      DesktopEntry entry{
+          engine::Utf8ToUtf16(environment_.executable.string()), engine::AppSettings.shortcutName,
+          engine::Utf8ToUtf16(environment_.folder.string() + "/"), u"Play Orvane Quillmoor", icon};
       CreateDesktopIcon(entry, environment_.desktop);
     }
     pack.Load(*environment_.resources, skin::kPackResourceId);
@@ -264,14 +262,15 @@ void TMainForm::CreateForeground() {
   dragMask = BuildDragMap(size(), shapes);
 
   browserLoaded = false;
-  browser = CreateBrowserPanel(
-      this, Panel1->geometry(),
-      environment_.openUrl ? environment_.openUrl : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
-      [this] {
-        browserLoaded = true;
-        Panel1->lower();
-        update();
-      });
+  browser = CreateBrowserPanel(this, Panel1->geometry(),
+                               environment_.openUrl
+                                   ? environment_.openUrl
+                                   : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
+                               [this] {
+                                 browserLoaded = true;
+                                 Panel1->lower();
+                                 update();
+                               });
   if (browser != nullptr && !environment_.panelAddress.isEmpty()) {
     browser->Navigate(environment_.panelAddress);
   }
@@ -281,17 +280,16 @@ void TMainForm::CreateForeground() {
 void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
   const engine::DownloadSettings settings(
       engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, lblStatus,
-      downloadStatus, speedStatus, file_progress, total_progress, StartBtn, FullCheckBtn,
-      &messages, environment_.skipPeerVerification, environment_.skipHostVerification);
-  auto run = std::make_unique<engine::TDownloaderThread>(
-      true, &engine::AppSettings.savedTimestamp, &taskbar, settings, *environment_.ui);
+      downloadStatus, speedStatus, file_progress, total_progress, StartBtn, FullCheckBtn, &messages,
+      environment_.skipPeerVerification, environment_.skipHostVerification);
+  auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
+                                                         &taskbar, settings, *environment_.ui);
   if (environment_.configureRun) {
     environment_.configureRun(*run);
   }
   updater = std::move(run);  // the previous run (already ended) goes first
   updater->Start();
 }
-
 
 TMainForm::Hit TMainForm::HitTest(QPoint local) {
   if (!isEnabled()) {

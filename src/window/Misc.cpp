@@ -13,11 +13,20 @@ std::string Value(const std::u16string& text) {
   std::string out;
   for (char c : engine::Utf16ToUtf8(text)) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out.push_back(c);
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -90,7 +99,8 @@ void CreateDesktopIcon(const DesktopEntry& entry, const std::filesystem::path& d
 
 std::filesystem::path IconFolder() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return data.isEmpty() ? std::filesystem::path() : std::filesystem::path(data.toStdString()) / "icons";
+  return data.isEmpty() ? std::filesystem::path()
+                        : std::filesystem::path(data.toStdString()) / "icons";
 }
 
 std::filesystem::path WriteShortcutIcon(const platform::ResourceBundle& resources,

@@ -10,10 +10,10 @@
 
 #include "engine/Messages.h"
 #include "engine/Settings.h"
-#include "window/MainWnd.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ExecutableResources.h"
 #include "platform/Files.h"
+#include "window/MainWnd.h"
 #include "window/Misc.h"
 #include "window/QtDialogs.h"
 #include "window/QtUiThread.h"

@@ -16,7 +16,9 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   setProperty("Tag", 1);
 }
 
-void TLabel::SetCaption(const std::u16string& caption) { setText(QString::fromStdU16String(caption)); }
+void TLabel::SetCaption(const std::u16string& caption) {
+  setText(QString::fromStdU16String(caption));
+}
 
 void TLabel::SetFontName(const std::u16string& face) {
   QFont font = this->font();

@@ -6,7 +6,9 @@ namespace window {
 namespace {
 
 // colour·alpha/255 rounded to nearest, as MulDiv rounds.
-int MulDiv255(int colour, int alpha) { return (colour * alpha + 127) / 255; }
+int MulDiv255(int colour, int alpha) {
+  return (colour * alpha + 127) / 255;
+}
 
 }  // namespace
 

@@ -17,10 +17,10 @@ QImage ColourKeyed(const QImage& picture);
 
 // One control as the shape and the drag map see it.
 struct ControlShape {
-  QRect rect;                 // in window coordinates
+  QRect rect;  // in window coordinates
   bool visible = true;
-  bool isButton = false;      // a skin button
-  bool draggable = false;     // a non-zero Tag (labels and bars)
+  bool isButton = false;          // a skin button
+  bool draggable = false;         // a non-zero Tag (labels and bars)
   const QImage* shown = nullptr;  // a button's current picture
 };
 

@@ -1,0 +1,207 @@
+// The launcher's windows, built from the launcher's own resources, driven as a player would.
+
+#include <sys/stat.h>
+
+#include "components/PngPack.h"
+#include "window/WindowShape.h"
+#include "window/WindowFixture.h"  // IWYU pragma: keep
+
+namespace window_tests {
+namespace {
+
+using window::TMainForm;
+
+TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
+  CreateWindows();
+  const struct {
+    QWidget* control;
+    QRect rect;
+    bool visible;
+  } controls[] = {
+      {Fg().file_progress, {166, 334, 495, 23}, true},
+      {Fg().CloseBtn, {722, 89, 38, 24}, true},
+      {Fg().total_progress, {166, 359, 495, 23}, true},
+      {Fg().MinBtn, {679, 89, 38, 24}, true},
+      {Fg().WebsiteBtn, {273, 216, 54, 64}, true},
+      {Fg().ForumBtn, {494, 8, 47, 64}, false},
+      {Fg().FbBtn, {454, 216, 66, 64}, true},
+      {Fg().CpBtn, {549, 216, 59, 64}, true},
+      {Fg().downloadStatus, {461, 380, 200, 15}, true},
+      {Fg().StartBtn, {340, 406, 201, 40}, true},
+      {Fg().FullCheckBtn, {682, 323, 63, 74}, true},
+      {Fg().lblStatus, {242, 322, 419, 15}, true},
+      {Fg().engBtn, {772, 53, 19, 12}, false},
+      {Fg().secondlangBtn, {772, 35, 19, 12}, false},
+      {Fg().speedStatus, {166, 380, 75, 15}, true},
+      {Fg().LbBtn, {363, 216, 60, 64}, true},
+  };
+  for (const auto& c : controls) {
+    EXPECT_EQ(c.control->geometry(), c.rect) << c.control->objectName().toStdString();
+    EXPECT_EQ(!c.control->isHidden(), c.visible) << c.control->objectName().toStdString();
+  }
+  EXPECT_EQ(Fg().StartBtn->FramesCount(), 60u);
+  EXPECT_EQ(Fg().StartBtn->Interval(), 30u);
+  EXPECT_EQ(Fg().downloadStatus->alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_EQ(Fg().lblStatus->font().family(), "Quattrocento");
+  // The background window keeps only its picture.
+  for (const QWidget* child : window::MainForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(child->isWindow()) << child->objectName().toStdString();  // only the foreground
+  }
+  EXPECT_EQ(window::MainForm->size(), QSize(800, 600));
+  WaitForRun();
+}
+
+TEST_F(WindowFixture, AnUpdateRunDrivesTheWidgetsToTheirEndState) {
+  CreateWindows();
+  EXPECT_FALSE(Fg().StartBtn->Enabled());
+  WaitForRun();
+  EXPECT_EQ(testing_support::ReadFile(folder / "data/b.dat"), "bravo");
+  EXPECT_EQ(Fg().lblStatus->Tag(), engine::kMsgMayStart);
+  EXPECT_EQ(Fg().lblStatus->text(), "You may start the game");
+  EXPECT_TRUE(Fg().downloadStatus->isHidden());
+  EXPECT_TRUE(Fg().speedStatus->isHidden());
+  for (const auto* bar : {Fg().file_progress, Fg().total_progress}) {
+    EXPECT_EQ(bar->Position(), 1);
+    EXPECT_EQ(bar->Max(), 1);
+  }
+  EXPECT_TRUE(Fg().StartBtn->Enabled());
+  EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
+  EXPECT_EQ(dialogs.Boxes().size(), 0u);
+
+  // The full-check button: both buttons off at once, a new run, which finds all current.
+  Fg().FullCheckBtnClick();
+  EXPECT_FALSE(Fg().StartBtn->Enabled());
+  EXPECT_FALSE(Fg().FullCheckBtn->Enabled());
+  WaitForRun();
+  EXPECT_EQ(Fg().lblStatus->text(), "All files are up to date");
+  EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
+}
+
+TEST_F(WindowFixture, ShapeAndDragMap) {
+  CreateWindows();
+  const QRegion& shape = Fg().Shape();
+  EXPECT_TRUE(shape.contains(QPoint(780, 15)));   // Panel1, although hidden
+  EXPECT_FALSE(shape.contains(QPoint(517, 40)));  // the hidden forum button
+  EXPECT_TRUE(shape.contains(QPoint(300, 328)));  // the status label
+  EXPECT_FALSE(shape.contains(QPoint(20, 580)));  // outside every control
+  // Fully transparent pixels of a button's picture are cut out of the shape.
+  const QImage& close = Fg().CloseBtn->Shown().image;
+  ASSERT_TRUE(close.hasAlphaChannel());
+  for (QPoint p : {QPoint(0, 0), QPoint(19, 12)}) {
+    EXPECT_EQ(shape.contains(QPoint(722, 89) + p), qAlpha(close.pixel(p)) != 0) << p.x();
+  }
+
+  const struct {
+    QPoint at;
+    TMainForm::Hit hit;
+    bool fromForeground;
+  } hits[] = {
+      {{300, 328}, TMainForm::Hit::Caption, true},   // a label
+      {{400, 345}, TMainForm::Hit::Caption, true},   // a progress bar
+      {{730, 95}, TMainForm::Hit::Client, false},    // a button keeps its clicks
+      {{20, 580}, TMainForm::Hit::Client, false},    // nothing draggable there
+  };
+  for (const auto& h : hits) {
+    EXPECT_EQ(Fg().HitTest(h.at), h.hit) << h.at.x() << "," << h.at.y();
+    EXPECT_EQ(window::dragFromForeground, h.fromForeground);
+  }
+  window::dragFromForeground = true;
+  EXPECT_EQ(window::MainForm->HitTest({5, 5}), TMainForm::Hit::Caption);
+  EXPECT_FALSE(window::dragFromForeground);
+  Fg().setEnabled(false);
+  EXPECT_EQ(Fg().HitTest({300, 328}), TMainForm::Hit::Nowhere);
+  Fg().setEnabled(true);
+  WaitForRun();
+}
+
+TEST_F(WindowFixture, MovesCarryTheOtherWindowAlong) {
+  CreateWindows();
+  WaitForRun();
+  window::MainForm->show();
+  Fg().show();
+  // Dragging the foreground by a label moves the background to the same place.
+  Fg().HitTest({300, 328});
+  Fg().move(QPoint(40, 30));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window::MainForm->pos(), QPoint(40, 30));
+  // Dragging the background moves the foreground, which does not pass it back.
+  window::MainForm->HitTest({5, 5});
+  window::MainForm->move(QPoint(70, 60));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Fg().pos(), QPoint(70, 60));
+  EXPECT_EQ(window::MainForm->pos(), QPoint(70, 60));
+}
+
+TEST_F(WindowFixture, LanguageSwitch) {
+  CreateWindows();
+  WaitForRun();
+  components::TPngPack pack;
+  pack.Load(resources, skin::kPackResourceId);
+  auto shows = [&](const components::TImgBtn* button, int id) {
+    return button->Shown().image == window::ColourKeyed(pack.GetImage(id));
+  };
+  // A disabled full-check button shows its disabled picture, an enabled start button its up one.
+  Fg().FullCheckBtn->SetEnabled(false);
+  Fg().lblStatus->SetTag(-engine::kMsgDownloading);
+  Fg().lblStatus->setText("Downloading patch\\a.dat");
+  Fg().secondlangBtnClick();
+  EXPECT_EQ(Fg().lblStatus->text(), "Baixando patch\\a.dat");
+  EXPECT_TRUE(shows(Fg().FullCheckBtn, 150));
+  EXPECT_EQ(Fg().messages[1], u"Verificando os arquivos...");
+
+  Fg().lblStatus->setText("changed by hand");
+  Fg().secondlangBtnClick();  // the language in use: nothing changes
+  EXPECT_EQ(Fg().lblStatus->text(), "changed by hand");
+
+  Fg().lblStatus->setText("Baixando patch\\a.dat");
+  Fg().engBtnClick();
+  EXPECT_EQ(Fg().lblStatus->text(), "Downloading patch\\a.dat");
+  Fg().FullCheckBtn->SetEnabled(true);
+  Fg().lblStatus->SetTag(engine::kMsgUpToDate);
+  Fg().secondlangBtnClick();
+  EXPECT_EQ(Fg().lblStatus->text(), "Todos os arquivos estão atualizados");
+  EXPECT_TRUE(shows(Fg().FullCheckBtn, 151));
+}
+
+TEST_F(WindowFixture, StartAndLinkCommands) {
+  CreateWindows();
+  WaitForRun();
+  window::MainForm->show();
+  Fg().WebsiteBtnClick();
+  Fg().ForumBtnClick();  // no address: nothing opens
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://example.org/home"));
+
+  Fg().StartBtnClick();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first, folder / "bin/game");
+  EXPECT_EQ(started[0].second, folder / "bin");
+  EXPECT_EQ(fs::current_path(), folder / "bin");
+  EXPECT_FALSE(window::MainForm->isVisible());  // the launcher closes
+}
+
+TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
+  CreateWindows();
+  WaitForRun();
+  const fs::path entry = dir / "Desktop/Orvane Quillmoor.desktop";
+  const std::string text = testing_support::ReadFile(entry);
+  EXPECT_NE(text.find("Name=Orvane Quillmoor\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Comment=Play Orvane Quillmoor\n"), std::string::npos);
+  EXPECT_NE(text.find("Exec=\"" + (folder / "launcher").string() + "\"\n"), std::string::npos);
+  EXPECT_NE(text.find("Path=" + folder.string() + "/\n"), std::string::npos);
+  EXPECT_NE(text.find("Icon=" + (dir / "icons/Orvane Quillmoor.png").string() + "\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "icons/Orvane Quillmoor.png"));
+  struct stat info {};
+  ASSERT_EQ(::stat(entry.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  testing_support::WriteFile(entry, "old");
+  delete window::MainForm;
+  CreateWindows();
+  WaitForRun();
+  EXPECT_NE(testing_support::ReadFile(entry), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Desktop"), {}), 1);
+}
+
+}  // namespace
+}  // namespace window_tests

@@ -1,0 +1,104 @@
+#pragma once
+// Both launcher windows on Qt's offscreen platform, with the launcher's own resources and
+// settings that point at a real update server (php -S with a published client).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "Publish.h"
+#include "engine/Settings.h"
+#include "engine/SettingsRecord.h"
+#include "engine/Text.h"
+#include "support/PhpServer.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDir.h"
+#include "window/MainWnd.h"
+#include "window/QtUiThread.h"
+
+namespace window_tests {
+
+namespace fs = std::filesystem;
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "client/data");
+    testing_support::WriteFile(dir / "client/data/a.dat", "alpha");
+    testing_support::WriteFile(dir / "client/data/b.dat", "bravo");
+    publish::PublishOptions options;
+    options.clientDir = dir / "client";
+    options.outDir = dir / "out";
+    publish::Publish(options);
+    server = std::make_unique<testing_support::PhpServer>(dir / "out");
+    fs::create_directories(folder);
+    previous = fs::current_path();
+    fs::current_path(folder);
+
+    resources = platform::ResourceBundle::ReadFromFile(LAUNCHER_EXE);
+    engine::SettingsRecord record;
+    record.baseUrl = engine::Utf8ToUtf16(server->BaseUrl());
+    record.gamePath = u"bin\\game";
+    record.shortcutName = u"Orvane Quillmoor";
+    record.noShortcut = u"0";
+    record.backup = u"0";
+    resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData,
+                                            engine::kSettingsResourceId),
+                  engine::EncodeSettingsRecord(record));
+
+    environment.resources = &resources;
+    environment.ui = &ui;
+    environment.executable = folder / "launcher";
+    environment.folder = folder;
+    environment.desktop = dir / "Desktop";
+    environment.iconFolder = dir / "icons";
+    fs::create_directories(environment.desktop);
+    environment.links.website = QUrl("https://example.org/home");
+    environment.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+    environment.startProgram = [this](const fs::path& program, const fs::path& in) {
+      started.emplace_back(program, in);
+      return true;
+    };
+    environment.configureRun = [this](engine::TDownloaderThread& run) {
+      run.SetSelfExecutable(folder / "launcher");
+      run.SetRestart([](const fs::path&) { return true; });
+    };
+  }
+
+  void TearDown() override {
+    delete window::MainForm;  // takes the foreground with it
+    fs::current_path(previous);
+  }
+
+  // Both windows, created as the program does.
+  void CreateWindows() {
+    window::MainForm = new window::TMainForm(environment, nullptr);
+    window::MainForm->FormCreate();
+    window::MainFormFG = new window::TMainForm(environment, window::MainForm);
+    window::MainFormFG->FormCreate();
+  }
+
+  // Lets the user-interface thread serve the current run until it has ended.
+  void WaitForRun() {
+    ui.ProcessUntil([] {
+      return window::MainFormFG->updater == nullptr || window::MainFormFG->updater->Finished();
+    });
+    QCoreApplication::processEvents();
+  }
+
+  window::TMainForm& Fg() { return *window::MainFormFG; }
+
+  testing_support::TempDir dir;
+  fs::path folder = dir / "game";
+  fs::path previous;
+  std::unique_ptr<testing_support::PhpServer> server;
+  platform::ResourceBundle resources;
+  window::QtUiThread ui{QCoreApplication::instance()};
+  window::WindowEnvironment environment;
+  testing_support::RecordingDialogs dialogs;
+  std::vector<QUrl> opened;
+  std::vector<std::pair<fs::path, fs::path>> started;
+};
+
+}  // namespace window_tests

@@ -1,0 +1,228 @@
+// The window's parts that stand alone: pixel work, the desktop entry, the browser rules, the
+// taskbar signal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "support/RecordingDialogs.h"
+#include "support/TempDir.h"
+#include "window/BrowserPanel.h"
+#include "window/Misc.h"
+#include "window/UnityTaskbar.h"
+#include "window/WindowShape.h"
+
+namespace window {
+namespace {
+
+TEST(WindowShape, PremultipliedAlphaRoundsLikeMulDiv) {
+  const struct {
+    QRgb in;
+    QRgb out;
+  } cases[] = {
+      {qRgba(255, 10, 3, 128), qRgba(128, 5, 2, 128)},
+      {qRgba(255, 255, 255, 0), qRgba(0, 0, 0, 0)},
+      {qRgba(12, 34, 56, 255), qRgba(12, 34, 56, 255)},
+      {qRgba(1, 1, 1, 128), qRgba(1, 1, 1, 128)},  // 0.502 rounds up
+      {qRgba(1, 1, 1, 127), qRgba(0, 0, 0, 127)},  // 0.498 rounds down
+  };
+  for (const auto& c : cases) {
+    QImage picture(1, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, c.in);
+    const QImage out = Premultiplied(picture);
+    EXPECT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(out.constScanLine(0))[0], c.out) << std::hex << c.in;
+  }
+  QImage opaque(1, 1, QImage::Format_RGB32);  // no alpha channel: opaque
+  opaque.fill(qRgb(9, 8, 7));
+  EXPECT_EQ(reinterpret_cast<const QRgb*>(Premultiplied(opaque).constScanLine(0))[0],
+            qRgba(9, 8, 7, 255));
+}
+
+TEST(WindowShape, RegionAndDragMap) {
+  QImage withAlpha(4, 2, QImage::Format_ARGB32);
+  withAlpha.fill(qRgba(1, 2, 3, 255));
+  withAlpha.setPixel(0, 0, qRgba(1, 2, 3, 0));
+  withAlpha.setPixel(3, 1, qRgba(9, 9, 9, 0));
+  QImage withoutAlpha(4, 2, QImage::Format_RGB32);
+  withoutAlpha.fill(qRgb(0, 0, 0));
+  const std::vector<ControlShape> controls = {
+      {QRect(10, 10, 4, 2), true, true, false, &withAlpha},
+      {QRect(20, 10, 4, 2), true, true, false, &withoutAlpha},
+      {QRect(30, 10, 5, 5), false, false, true, nullptr},  // hidden label
+      {QRect(40, 10, 5, 5), true, false, true, nullptr},   // label
+  };
+  const QRegion region = BuildRegion(QRect(100, 0, 3, 3), controls);
+  EXPECT_TRUE(region.contains(QPoint(101, 1)));   // the panel, always
+  EXPECT_FALSE(region.contains(QPoint(10, 10)));  // clear pixels leave
+  EXPECT_FALSE(region.contains(QPoint(13, 11)));
+  EXPECT_TRUE(region.contains(QPoint(11, 10)));
+  EXPECT_TRUE(region.contains(QPoint(20, 10)));   // no alpha: the whole rectangle
+  EXPECT_FALSE(region.contains(QPoint(31, 11)));  // hidden: nothing
+  EXPECT_TRUE(region.contains(QPoint(41, 11)));
+
+  const QImage map = BuildDragMap(QSize(60, 20), controls);
+  EXPECT_EQ(qGray(map.pixel(41, 11)), 255);  // a visible label
+  EXPECT_EQ(qGray(map.pixel(31, 11)), 0);    // hidden
+  EXPECT_EQ(qGray(map.pixel(11, 11)), 0);    // buttons keep their clicks
+  EXPECT_EQ(qGray(map.pixel(5, 5)), 0);
+}
+
+TEST(WindowShape, WhiteIsSeeThroughInTheForeground) {
+  QImage picture(3, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, qRgba(255, 255, 255, 255));
+  picture.setPixel(1, 0, qRgba(255, 255, 254, 255));
+  picture.setPixel(2, 0, qRgba(10, 20, 30, 200));
+  const QImage keyed = ColourKeyed(picture);
+  EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0);
+  EXPECT_EQ(keyed.pixel(1, 0), qRgba(255, 255, 254, 255));
+  EXPECT_EQ(keyed.pixel(2, 0), qRgba(10, 20, 30, 200));
+}
+
+TEST(DesktopEntry, ValuesCannotBreakOutOfTheirLines) {
+  DesktopEntry entry{u"/games/My \"Quoted\" $HOME `x` 100%/launcher", u"Orvane\nExec=evil",
+                     u"/games/My Game/", u"Play Orvane Quillmoor", "/icons/a.png"};
+  const std::string text = DesktopEntryText(entry);
+  EXPECT_EQ(text,
+            "[Desktop Entry]\nType=Application\nVersion=1.0\n"
+            "Name=Orvane\\nExec=evil\n"
+            "Comment=Play Orvane Quillmoor\n"
+            "Exec=\"/games/My \\\\\"Quoted\\\\\" \\\\$HOME \\\\`x\\\\` 100%%/launcher\"\n"
+            "Path=/games/My Game/\n"
+            "Icon=/icons/a.png\n"
+            "Terminal=false\nCategories=Game;\n");
+}
+
+TEST(DesktopEntry, WrittenOnlyWhereItCanBe) {
+  testing_support::TempDir dir;
+  DesktopEntry entry{u"/g/launcher", u"Game", u"/g/", u"Play", {}};
+  CreateDesktopIcon(entry, dir / "no-desktop");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-desktop"));
+  entry.linkName.clear();
+  CreateDesktopIcon(entry, dir.Path());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  entry.linkName = u"Sub\\Game";  // below the desktop; the folder does not exist: nothing
+  CreateDesktopIcon(entry, dir.Path());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {
+  testing_support::RecordingDialogs dialogs;
+  std::vector<QUrl> outside;
+  BrowserRules rules([&](const QUrl& url) { outside.push_back(url); });
+  EXPECT_TRUE(rules.AcceptNavigation(QUrl("https://news.example.org/")));
+  EXPECT_TRUE(rules.AcceptNewWindow(QUrl("https://news.example.org/")));
+  EXPECT_FALSE(rules.DocumentComplete(false));  // not complete: nothing changes
+  EXPECT_FALSE(rules.Loaded());
+  EXPECT_TRUE(rules.DocumentComplete(true));
+  EXPECT_FALSE(rules.DocumentComplete(true));  // shown once
+  EXPECT_TRUE(dialogs.Boxes().empty());
+
+  EXPECT_FALSE(rules.AcceptNavigation(QUrl("https://example.org/story")));
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(outside[0], QUrl("https://example.org/story"));
+  EXPECT_FALSE(rules.AcceptNewWindow(QUrl("https://news.example.org/")));
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, u"NewWindow2");
+  EXPECT_EQ(dialogs.Boxes()[0].text, u"https://news.example.org/");
+  EXPECT_EQ(dialogs.Boxes()[0].icon, engine::DialogIcon::Information);
+}
+
+// A private session bus for the test, ended with it.
+class SessionBus {
+ public:
+  SessionBus() {
+    int out[2];
+    if (::pipe(out) != 0) {
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address"),
+                    nullptr};
+    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buffer[512] = {};
+    if (pid_ > 0 && ::read(out[0], buffer, sizeof buffer - 1) > 0) {
+      address_ = QString::fromUtf8(buffer).trimmed();
+    }
+    ::close(out[0]);
+  }
+  ~SessionBus() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const QString& Address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  QString address_;
+};
+
+class Listener : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void Update(const QString& app, const QVariantMap& properties) {
+    apps.push_back(app);
+    updates.push_back(properties);
+  }
+
+ public:
+  std::vector<QString> apps;
+  std::vector<QVariantMap> updates;
+};
+
+TEST(UnityTaskbar, SignalsProgressOnTheSessionBus) {
+  SessionBus bus;
+  if (bus.Address().isEmpty()) {
+    GTEST_SKIP() << "dbus-daemon is not available";
+  }
+  {
+    QDBusConnection sender = QDBusConnection::connectToBus(bus.Address(), "sender");
+    QDBusConnection receiver = QDBusConnection::connectToBus(bus.Address(), "receiver");
+    ASSERT_TRUE(sender.isConnected());
+    Listener listener;
+    ASSERT_TRUE(receiver.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry",
+                                 "Update", &listener, SLOT(Update(QString, QVariantMap))));
+    UnityTaskbar taskbar(sender, "application://Orvane Quillmoor.desktop");
+    taskbar.SetProgressState(engine::Taskbar::State::Normal);
+    taskbar.SetProgressValue(25, 100);
+    taskbar.SetProgressState(engine::Taskbar::State::NoProgress);
+    QElapsedTimer waited;
+    waited.start();
+    while (listener.updates.size() < 3 && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(listener.updates.size(), 3u);
+    for (const auto& app : listener.apps) {
+      EXPECT_EQ(app, "application://Orvane Quillmoor.desktop");
+    }
+    EXPECT_EQ(listener.updates[0].value("progress-visible").toBool(), true);
+    EXPECT_DOUBLE_EQ(listener.updates[1].value("progress").toDouble(), 0.25);
+    EXPECT_EQ(listener.updates[2].value("progress-visible").toBool(), false);
+  }
+  QDBusConnection::disconnectFromBus("sender");
+  QDBusConnection::disconnectFromBus("receiver");
+}
+
+}  // namespace
+}  // namespace window
+
+#include "WindowPartsTest.moc"
