@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "components/PngPack.h"
-#include "window/WindowShape.h"
 #include "window/WindowFixture.h"  // IWYU pragma: keep
+#include "window/WindowShape.h"
 
 namespace window_tests {
 namespace {
@@ -44,7 +44,8 @@ TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
   EXPECT_EQ(Fg().downloadStatus->alignment() & Qt::AlignRight, Qt::AlignRight);
   EXPECT_EQ(Fg().lblStatus->font().family(), "Quattrocento");
   // The background window keeps only its picture.
-  for (const QWidget* child : window::MainForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (const QWidget* child :
+       window::MainForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(child->isWindow()) << child->objectName().toStdString();  // only the foreground
   }
   EXPECT_EQ(window::MainForm->size(), QSize(800, 600));
@@ -96,10 +97,10 @@ TEST_F(WindowFixture, ShapeAndDragMap) {
     TMainForm::Hit hit;
     bool fromForeground;
   } hits[] = {
-      {{300, 328}, TMainForm::Hit::Caption, true},   // a label
-      {{400, 345}, TMainForm::Hit::Caption, true},   // a progress bar
-      {{730, 95}, TMainForm::Hit::Client, false},    // a button keeps its clicks
-      {{20, 580}, TMainForm::Hit::Client, false},    // nothing draggable there
+      {{300, 328}, TMainForm::Hit::Caption, true},  // a label
+      {{400, 345}, TMainForm::Hit::Caption, true},  // a progress bar
+      {{730, 95}, TMainForm::Hit::Client, false},   // a button keeps its clicks
+      {{20, 580}, TMainForm::Hit::Client, false},   // nothing draggable there
   };
   for (const auto& h : hits) {
     EXPECT_EQ(Fg().HitTest(h.at), h.hit) << h.at.x() << "," << h.at.y();

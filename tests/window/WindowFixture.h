@@ -43,9 +43,9 @@ class WindowFixture : public ::testing::Test {
     record.shortcutName = u"Orvane Quillmoor";
     record.noShortcut = u"0";
     record.backup = u"0";
-    resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData,
-                                            engine::kSettingsResourceId),
-                  engine::EncodeSettingsRecord(record));
+    resources.Put(
+        platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
+        engine::EncodeSettingsRecord(record));
 
     environment.resources = &resources;
     environment.ui = &ui;

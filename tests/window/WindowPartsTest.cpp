@@ -149,8 +149,7 @@ class SessionBus {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address"),
-                    nullptr};
+                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
     if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) {
       pid_ = -1;
     }

@@ -15,10 +15,12 @@ namespace {
 using namespace palette;
 
 constexpr QRectF kPanelRect{126, 44, 658, 426};
-// A tab above the panel's top-right corner that carries the two language tags.
-constexpr QRectF kEarRect{762, 26, 34, 58};
 constexpr double kPanelRadius = 16;
-constexpr double kEarRadius = 8;
+// The sky's gradient and the rim's light are measured from a little above the panel, so the
+// panel's top edge does not start on their extreme tones.
+constexpr double kLightTop = 26;
+// Where the stars are scattered: a little wider than the panel, which trims them.
+constexpr QRectF kStarField{126, 26, 670, 190};
 constexpr double kSceneBottom = 306;  // the night scene ends, the controls' area begins
 constexpr QRectF kInsetRect{152, 314, 605, 88};
 constexpr QPointF kMoon{596, 140};
@@ -28,37 +30,25 @@ QPainterPath PanelShape(double inset) {
   QPainterPath body;
   body.addRoundedRect(kPanelRect.adjusted(inset, inset, -inset, -inset), kPanelRadius - inset,
                       kPanelRadius - inset);
-  QPainterPath ear;
-  ear.addRoundedRect(kEarRect.adjusted(inset, inset, -inset, -inset), kEarRadius - inset,
-                     kEarRadius - inset);
-  // Fillets where the tab meets the panel, so the outline flows round the joints.
-  const double r = 6;
-  QPainterPath fillets;
-  const QPointF topJoint(kEarRect.left() + inset, kPanelRect.top() + inset);
-  const QPointF sideJoint(kPanelRect.right() - inset, kEarRect.bottom() - inset);
-  fillets.addRect(QRectF(topJoint - QPointF(r, r), QSizeF(r, r)));
-  fillets.addRect(QRectF(sideJoint, QSizeF(r, r)));
-  QPainterPath hollows;
-  hollows.addEllipse(topJoint - QPointF(r, r), r, r);
-  hollows.addEllipse(sideJoint + QPointF(r, r), r, r);
-  return body.united(ear).united(fillets.subtracted(hollows)).simplified();
+  return body.simplified();
 }
 
-// The language tab comes within a few pixels of the window's right edge; fading its shadow
-// out there keeps the window from showing a hard cut where the shadow would go on.
+// The panel's right edge is only 16 pixels from the window's; fading its shadow out there
+// keeps the window from showing a hard cut where the shadow would go on.
 void FadeShadowAtWindowEdge(QPainter& painter) {
+  const double from = kPanelRect.right() + 4;
   const double width = layout::kWindow.width();
-  QLinearGradient fade(kEarRect.right() - 8, 0, width, 0);
+  QLinearGradient fade(from, 0, width, 0);
   fade.setColorAt(0.0, Qt::black);
   fade.setColorAt(1.0, Qt::transparent);
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  painter.fillRect(QRectF(kEarRect.right() - 8, 0, width, layout::kWindow.height()), fade);
+  painter.fillRect(QRectF(from, 0, width, layout::kWindow.height()), fade);
   painter.restore();
 }
 
 void PaintSky(QPainter& painter) {
-  QLinearGradient sky(0, kEarRect.top(), 0, kSceneBottom);
+  QLinearGradient sky(0, kLightTop, 0, kSceneBottom);
   sky.setColorAt(0.0, QColor(0x08, 0x0c, 0x15));
   sky.setColorAt(0.45, QColor(0x11, 0x19, 0x2a));
   sky.setColorAt(1.0, QColor(0x20, 0x2b, 0x40));
@@ -87,9 +77,9 @@ void PaintMoon(QPainter& painter) {
 void PaintStars(QPainter& painter) {
   painter.setPen(Qt::NoPen);
   for (int i = 0; i < 140; ++i) {
-    const double x = kPanelRect.left() + Hash01(i, 11) * (kEarRect.right() - kPanelRect.left());
+    const double x = kStarField.left() + Hash01(i, 11) * kStarField.width();
     const double depth = std::pow(Hash01(i, 12), 1.6);
-    const double y = kEarRect.top() + depth * (kSceneBottom - 90 - kEarRect.top());
+    const double y = kStarField.top() + depth * kStarField.height();
     if (std::hypot(x - kMoon.x(), y - kMoon.y()) < 42 || kTitleArea.contains(x, y)) {
       continue;
     }
@@ -289,16 +279,9 @@ void PaintSocket(QPainter& painter, const QRectF& area, double radius) {
   painter.drawPath(socket);
 }
 
-void PaintSockets(QPainter& painter) {
+void PaintWindowBarSocket(QPainter& painter) {
   const QRectF bar = QRectF(layout::kMinimise).united(QRectF(layout::kClose));
   PaintSocket(painter, bar.adjusted(-4.5, -4.5, 4.5, 4.5), 7);
-  const QRectF tags = QRectF(layout::kSecondLanguage).united(QRectF(layout::kEnglish));
-  PaintSocket(painter, tags.adjusted(-3.5, -3.5, 3.5, 3.5), 5);
-  // The hairline between the two tags.
-  painter.fillRect(QRectF(tags.left() + 2,
-                          (layout::kSecondLanguage.bottom() + layout::kEnglish.top()) / 2.0 + 0.5,
-                          tags.width() - 4, 1),
-                   Faded(kGold, 0.25));
 }
 
 // Gold hairlines leading the eye to the start button from both sides.
@@ -350,7 +333,7 @@ void PaintPanelEdges(QPainter& painter) {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor(0, 0, 0, 200), 1.2));
   painter.drawPath(PanelShape(0.5));
-  QLinearGradient rim(0, kEarRect.top(), 0, kPanelRect.bottom());
+  QLinearGradient rim(0, kLightTop, 0, kPanelRect.bottom());
   rim.setColorAt(0.0, Faded(kGoldLight, 0.55));
   rim.setColorAt(0.5, Faded(kGold, 0.30));
   rim.setColorAt(1.0, Faded(kGold, 0.20));
@@ -377,7 +360,7 @@ void AddBackground(Pictures& pictures) {
   PaintBody(painter);
   PaintRule(painter, kPanelRect.left() + 30, kPanelRect.right() - 30, kSceneBottom, true);
   PaintInset(painter);
-  PaintSockets(painter);
+  PaintWindowBarSocket(painter);
   PaintStartFlourish(painter);
   PaintTitle(painter);
   painter.restore();

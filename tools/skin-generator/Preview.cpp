@@ -41,19 +41,14 @@ QImage ComposePreview(const Pictures& pictures) {
   QImage image = Picture(pictures, "pack/background.png").copy();
   QPainter painter(&image);
   Smooth(painter);
+  // The buttons players see. The window keeps the forum and language buttons hidden, so they
+  // stay out of the preview too.
   const struct {
     QString name;
     QRect place;
   } buttons[] = {
-      {"CloseBtn", layout::kClose},
-      {"MinBtn", layout::kMinimise},
-      {"WebsiteBtn", layout::kWebsite},
-      {"LbBtn", layout::kDiscord},
-      {"FbBtn", layout::kFacebook},
-      {"CpBtn", layout::kYouTube},
-      {"ForumBtn", layout::kForum},
-      {"engBtn", layout::kEnglish},
-      {"secondlangBtn", layout::kSecondLanguage},
+      {"CloseBtn", layout::kClose}, {"MinBtn", layout::kMinimise}, {"WebsiteBtn", layout::kWebsite},
+      {"LbBtn", layout::kDiscord},  {"FbBtn", layout::kFacebook},  {"CpBtn", layout::kYouTube},
   };
   for (const auto& button : buttons) {
     painter.drawImage(button.place.topLeft(), Picture(pictures, "form/" + button.name + ".up.png"));

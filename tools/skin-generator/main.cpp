@@ -12,6 +12,7 @@
 #include "Background.h"
 #include "Canvas.h"
 #include "FormButtons.h"
+#include "Icon.h"
 #include "PackButtons.h"
 #include "Preview.h"
 #include "ProgressBar.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     skingen::AddPackButtons(pictures);
     skingen::AddFormButtons(pictures);
     skingen::AddProgressBar(pictures);
+    skingen::AddIcon(pictures);
     const QDir out(QString::fromLocal8Bit(argv[1]));
     for (const auto& [name, image] : pictures) {
       skingen::SavePng(image, out.filePath(name));
