@@ -1,9 +1,17 @@
 #!/bin/sh
-# Builds the optimised tools the benchmarks measure, in build/bench; prints that folder.
+# Builds the optimised programs the benchmarks measure and prints their build folder:
+# build/bench without the window, build/bench-gui with it (bench/build.sh gui).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF \
-  -DLAUNCHER_GUI=OFF >/dev/null
-cmake --build build/bench --parallel "$(nproc)" >&2
-echo "$PWD/build/bench"
+if [ "${1:-}" = gui ]; then
+  dir=build/bench-gui
+  gui=ON
+else
+  dir=build/bench
+  gui=OFF
+fi
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF \
+  -DLAUNCHER_GUI=$gui >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" >&2
+echo "$PWD/$dir"

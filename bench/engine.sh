@@ -52,20 +52,7 @@ start=$(now); "$work/check-player/launcher" --headless --full-check >/dev/null
 t_check=$(elapsed "$start" "$(now)")
 
 echo "== 2. Download phase against curl | bzip2 -dc | md5sum"
-mkdir -p "$work/dl"
-i=0; total=0; budget=$(mb 200)
-while [ "$total" -lt "$budget" ]; do
-  size=$(( (i * 7919 % 5000 + 50) * 1000 ))
-  [ $((i % 15)) -eq 14 ] && size=16000000
-  mkdir -p "$work/dl/d$((i % 6))"
-  if [ $((i % 2)) -eq 0 ]; then
-    head -c "$size" /dev/urandom >"$work/dl/d$((i % 6))/f$i.bin"
-  else
-    seq -f "row %g of the table; flags=0x00ff; name='item'" "$i" 20000000 | head -c "$size" \
-      >"$work/dl/d$((i % 6))/f$i.txt"
-  fi
-  total=$((total + size)); i=$((i + 1))
-done
+bench/make-client.sh "$(awk -v s="$scale" 'BEGIN { printf "%d", s * 200 }')" "$work/dl"
 setup "$work/dl" dl "$work/dl-player"
 find "$work/www/dl" -name '*.bz2' -exec cat {} + >/dev/null
 start=$(now)

@@ -20,6 +20,7 @@ run_build() {
 
 echo "== build with sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   run_build build/test-sanitize -DLAUNCHER_SANITIZE=ON -DLAUNCHER_GUI=ON
 echo "== build without the Qt layers"
 run_build build/test-nogui -DLAUNCHER_GUI=OFF

@@ -1,6 +1,7 @@
 #include "components/ALProgressBar.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace components {
 
@@ -92,12 +93,40 @@ void TALProgressBar::LoadStoredPictures(const QImage& backgroundImage, const QIm
   decoration = decorationImage;
 }
 
+TALProgressBar::Drawn TALProgressBar::What() const {
+  Drawn what;
+  what.size = size();
+  what.background = background.cacheKey();
+  what.bar = bar.cacheKey();
+  what.peak = peak.cacheKey();
+  what.decoration = decoration.cacheKey();
+  what.decorationX = decorationOffsetX;
+  what.decorationY = decorationOffsetY;
+  what.direction = direction;
+  if (position > minimum && maximum > minimum) {
+    const bool horizontal = direction == pdLeftToRight || direction == pdRightToLeft;
+    const std::int64_t extent = horizontal ? width() : height();
+    what.filled =
+        static_cast<int>(std::min((position - minimum) * extent / (maximum - minimum), extent));
+    what.peakShown = !peak.isNull() && position < maximum;
+    what.peakX = peakOffsetX;
+    what.peakY = peakOffsetY;
+  }
+  return what;
+}
+
 void TALProgressBar::Paint() {
+  // The finished picture reaches the screen with the next paint of the window, and only when
+  // there is a new one to show.
+  if (What() == drawn_ && buffer.size() == size()) {
+    return;
+  }
   Render();
-  repaint();
+  update();
 }
 
 void TALProgressBar::Render() {
+  drawn_ = What();
   const int w = width();
   const int h = height();
   if (buffer.size() != QSize(w, h)) {

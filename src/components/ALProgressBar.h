@@ -49,7 +49,7 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   void LoadStoredPictures(const QImage& background, const QImage& bar, const QImage& peak,
                           const QImage& decoration);
 
-  // Draws the whole control into the off-screen buffer, then onto the screen.
+  // Draws the whole control into the off-screen buffer, then has it copied onto the screen.
   void Paint();
   // The last painted picture, for tests and for the window's shape.
   const QImage& Buffer() const { return buffer; }
@@ -58,7 +58,21 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Everything the picture depends on; a paint that would draw the same picture again is
+  // skipped (a download sets the position thousands of times, mostly within one pixel).
+  struct Drawn {
+    QSize size;
+    qint64 background = 0, bar = 0, peak = 0, decoration = 0;  // the pictures' cache keys
+    int filled = -1;                                           // -1: no filled part
+    bool peakShown = false;
+    int peakX = 0, peakY = 0, decorationX = 0, decorationY = 0;
+    TProgressDirection direction = pdLeftToRight;
+    bool operator==(const Drawn&) const = default;
+  };
+  Drawn What() const;
   void Render();  // into the buffer only
+
+  Drawn drawn_;
 
   QImage bar;
   QImage background;

@@ -47,6 +47,10 @@ void TImgBtn::SetAutoSize(bool value) {
 }
 
 void TImgBtn::Show(const Picture& picture) {
+  // The timer shows the state's picture at every tick; the same picture again needs no paint.
+  if (shown.png == picture.png && shown.image.cacheKey() == picture.image.cacheKey()) {
+    return;
+  }
   shown = picture;
   if (autoSize && !shown.Empty()) {
     resize(shown.Width(), shown.Height());

@@ -18,6 +18,9 @@ constexpr std::size_t kMaxListBytes = 128u << 20;
 // launcher forever.
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;
+// Larger pieces per write call: every call waits for the window to show its progress, and at
+// libcurl's default of 16 KiB a fast download would spend its time waiting.
+constexpr long kReceiveBufferBytes = 256 * 1024;
 
 }  // namespace
 
@@ -34,6 +37,7 @@ void TDownloaderThread::SetCommonOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
 
 bool TDownloaderThread::Perform(CURL* handle) {

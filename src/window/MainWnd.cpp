@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 
@@ -305,6 +306,26 @@ TMainForm::Hit TMainForm::HitTest(QPoint local) {
   }
   dragFromForeground = false;
   return Hit::Client;
+}
+
+bool TMainForm::event(QEvent* event) {
+  // A download changes the labels and bars with every piece it receives; the window shows
+  // them at most every 20 ms instead of repainting and flushing to the display each time.
+  if (event->type() == QEvent::UpdateRequest) {
+    constexpr qint64 kInterval = 20;
+    if (lastRepaint_.isValid() && lastRepaint_.elapsed() < kInterval) {
+      if (!repaintPending_) {
+        repaintPending_ = true;
+        QTimer::singleShot(static_cast<int>(kInterval - lastRepaint_.elapsed()), this, [this] {
+          repaintPending_ = false;
+          QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
+        });
+      }
+      return true;
+    }
+    lastRepaint_.start();
+  }
+  return QWidget::event(event);
 }
 
 void TMainForm::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 // window (MainFormFG) carries the controls, cut to their shape, owns the message list, the
 // update runs and the browser panel, and is see-through elsewhere.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -128,6 +129,7 @@ class TMainForm final : public QWidget {
   bool browserLoaded = false;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -155,6 +157,8 @@ class TMainForm final : public QWidget {
   QRegion shape_;
   bool manualDrag_ = false;
   QPoint dragOffset_;
+  QElapsedTimer lastRepaint_;
+  bool repaintPending_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -73,6 +73,12 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
                                    QString::fromStdString(folder.string()));
   };
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
+    // Only a session bus that is already there: asking for one would start a bus daemon.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !std::filesystem::exists(runtime.toStdString() + "/bus"))) {
+      return nullptr;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
       return nullptr;

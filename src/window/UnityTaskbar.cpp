@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 #include <algorithm>
+#include <cmath>
 
 namespace window {
 
@@ -10,6 +11,7 @@ UnityTaskbar::UnityTaskbar(QDBusConnection bus, QString appUri)
     : bus_(std::move(bus)), appUri_(std::move(appUri)) {}
 
 void UnityTaskbar::SetProgressState(State state) {
+  lastProgress_ = -1;
   Send({{"progress-visible", state == State::Normal}});
 }
 
@@ -17,6 +19,11 @@ void UnityTaskbar::SetProgressValue(std::int64_t completed, std::int64_t total) 
   const double progress =
       total > 0 ? std::clamp(static_cast<double>(completed) / static_cast<double>(total), 0.0, 1.0)
                 : 0.0;
+  // A signal per visible step: a download reports its progress thousands of times.
+  if (lastProgress_ >= 0 && std::abs(progress - lastProgress_) < 0.005 && progress < 1.0) {
+    return;
+  }
+  lastProgress_ = progress;
   Send({{"progress", progress}, {"progress-visible", true}});
 }
 

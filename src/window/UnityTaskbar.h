@@ -22,6 +22,7 @@ class UnityTaskbar final : public engine::Taskbar {
 
   QDBusConnection bus_;
   QString appUri_;
+  double lastProgress_ = -1;  // what was last sent; -1 none
 };
 
 }  // namespace window
