@@ -1,8 +1,8 @@
 // The launcher's real window on a virtual X display: it appears, carries out the update and
 // closes when asked to.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,9 +123,8 @@ TEST(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
             0);
   // Under a real display the toolkit loads and unloads drivers whose allocations the leak
   // checker cannot name; the launcher's own leaks are checked by the in-process tests.
-  const std::vector<std::string> environment = {"DISPLAY=" + display.Name(),
-                                                "HOME=" + dir.Path().string(),
-                                                "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> environment = {
+      "DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(), "ASAN_OPTIONS=detect_leaks=0"};
 
   // The window appears: the panel's dark face where the window stands, nothing around it.
   const pid_t shown = Spawn({launcher.string()}, environment);
@@ -145,7 +144,8 @@ TEST(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
     // The window is centred: (100,50) is its corner; (500,350) lies on the panel.
     const std::uint8_t* centre = pixel(500, 350);
     const std::uint8_t* outside = pixel(20, 20);
-    appeared = (centre[0] | centre[1] | centre[2]) != 0 && (outside[0] | outside[1] | outside[2]) == 0;
+    appeared =
+        (centre[0] | centre[1] | centre[2]) != 0 && (outside[0] | outside[1] | outside[2]) == 0;
   }
   ::kill(shown, SIGTERM);
   Wait(shown);
