@@ -1,5 +1,6 @@
 #include "window/Misc.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "engine/Text.h"
@@ -95,6 +96,11 @@ void CreateDesktopIcon(const DesktopEntry& entry, const std::filesystem::path& d
   } catch (const platform::FileError&) {
     // A shortcut that cannot be written leaves the launcher working; nothing to report.
   }
+}
+
+bool StartDetached(const std::filesystem::path& program, const std::filesystem::path& folder) {
+  return QProcess::startDetached(QString::fromStdString(program.string()), {},
+                                 QString::fromStdString(folder.string()));
 }
 
 std::filesystem::path IconFolder() {

@@ -24,6 +24,10 @@ std::string DesktopEntryText(const DesktopEntry& entry);
 // name is empty or the desktop folder does not exist; a failed write is not reported.
 void CreateDesktopIcon(const DesktopEntry& entry, const std::filesystem::path& desktop);
 
+// Starts a program on its own (it outlives the launcher) with `folder` as its working folder and
+// no arguments; false when it could not be started.
+bool StartDetached(const std::filesystem::path& program, const std::filesystem::path& folder);
+
 // The user's desktop folder (XDG), or empty when there is none.
 std::filesystem::path DesktopFolder();
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QProcess>
 #include <QTimer>
 #include <cstdlib>
 
@@ -67,11 +66,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
   environment.panelAddress = QUrl(LAUNCHER_PANEL_URL);
   environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
   environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
-  environment.startProgram = [](const std::filesystem::path& program,
-                                const std::filesystem::path& folder) {
-    return QProcess::startDetached(QString::fromStdString(program.string()), {},
-                                   QString::fromStdString(folder.string()));
-  };
+  environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");

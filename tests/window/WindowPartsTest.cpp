@@ -16,6 +16,10 @@
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
 #include "window/BrowserPanel.h"
+#ifdef LAUNCHER_HAS_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 #include "window/Misc.h"
 #include "window/UnityTaskbar.h"
 #include "window/WindowShape.h"
@@ -114,6 +118,27 @@ TEST(DesktopEntry, WrittenOnlyWhereItCanBe) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
+TEST(StartDetached, TheGameRunsInItsOwnFolder) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / "bin");
+  testing_support::WriteFile(dir / "bin/game", "#!/bin/sh\npwd > \"$PWD/started-in\"\n");
+  std::filesystem::permissions(dir / "bin/game", std::filesystem::perms(0755));
+  ASSERT_TRUE(StartDetached(dir / "bin/game", dir / "bin"));
+  QElapsedTimer waited;
+  waited.start();
+  while (!std::filesystem::exists(dir / "bin/started-in") && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir / "bin/started-in"));
+  QElapsedTimer written;
+  written.start();
+  while (testing_support::ReadFile(dir / "bin/started-in").empty() && written.elapsed() < 5000) {
+  }
+  EXPECT_EQ(testing_support::ReadFile(dir / "bin/started-in"),
+            std::filesystem::canonical(dir / "bin").string() + "\n");
+  EXPECT_FALSE(StartDetached(dir / "bin/missing", dir / "bin"));
+}
+
 TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {
   testing_support::RecordingDialogs dialogs;
   std::vector<QUrl> outside;
@@ -135,6 +160,57 @@ TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {
   EXPECT_EQ(dialogs.Boxes()[0].text, u"https://news.example.org/");
   EXPECT_EQ(dialogs.Boxes()[0].icon, engine::DialogIcon::Information);
 }
+
+#ifdef LAUNCHER_HAS_WEBENGINE
+// Waits, serving events, until `done` holds (or 20 seconds have passed).
+template <typename Done>
+bool Await(Done done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return done();
+}
+
+TEST(BrowserPanel, TheWebViewFollowsTheRules) {
+  testing_support::RecordingDialogs dialogs;
+  testing_support::TempDir dir;
+  testing_support::WriteFile(
+      dir / "page.html",
+      "<html><body><a id='story' href='https://example.org/story'>story</a>"
+      "<a id='popup' target='_blank' href='https://example.org/popup'>new</a>"
+      "</body></html>");
+  QWidget parent;
+  parent.resize(400, 300);
+  parent.show();
+  std::vector<QUrl> outside;
+  int shown = 0;
+  auto panel = CreateBrowserPanel(
+      &parent, QRect(0, 0, 300, 200), [&](const QUrl& url) { outside.push_back(url); },
+      [&] { ++shown; });
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->Shown());
+  const QUrl page = QUrl::fromLocalFile(QString::fromStdString((dir / "page.html").string()));
+  panel->Navigate(page);
+  ASSERT_TRUE(Await([&] { return shown == 1; }));
+  EXPECT_TRUE(panel->Shown());
+  EXPECT_TRUE(panel->Rules().Loaded());
+
+  auto* view = parent.findChild<QWebEngineView*>();
+  ASSERT_NE(view, nullptr);
+  view->page()->runJavaScript("document.getElementById('story').click()");
+  ASSERT_TRUE(Await([&] { return !outside.empty(); }));
+  EXPECT_EQ(outside[0], QUrl("https://example.org/story"));
+  EXPECT_EQ(view->url(), page);  // the panel keeps its page
+
+  view->page()->runJavaScript("document.getElementById('popup').click()");
+  ASSERT_TRUE(Await([&] { return !dialogs.Boxes().empty(); }));
+  EXPECT_EQ(dialogs.Boxes()[0].caption, u"NewWindow2");
+  EXPECT_EQ(QUrl(QString::fromStdU16String(dialogs.Boxes()[0].text)), page);
+  EXPECT_EQ(shown, 1);
+}
+#endif
 
 // A private session bus for the test, ended with it.
 class SessionBus {
