@@ -1,7 +1,9 @@
 #include "components/ALProgressBar.h"
 
 #include <QPainter>
+
 #include <algorithm>
+#include "components/ColourKey.h"
 
 namespace components {
 
@@ -209,7 +211,12 @@ void TALProgressBar::paintEvent(QPaintEvent*) {
     Render();
   }
   QPainter painter(this);
-  painter.drawImage(0, 0, buffer);
+  if (colourKey_) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, ColourKeyed(buffer));
+  } else {
+    painter.drawImage(0, 0, buffer);
+  }
 }
 
 }  // namespace components

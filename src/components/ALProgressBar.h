@@ -53,6 +53,8 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   void Paint();
   // The last painted picture, for tests and for the window's shape.
   const QImage& Buffer() const { return buffer; }
+  // Opaque white of the finished picture reaches the screen see-through.
+  void SetColourKey(bool on) { colourKey_ = on; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +75,7 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   void Render();  // into the buffer only
 
   Drawn drawn_;
+  bool colourKey_ = false;
 
   QImage bar;
   QImage background;

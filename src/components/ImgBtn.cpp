@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "components/ColourKey.h"
 #include "engine/Dialogs.h"
 #include "engine/Text.h"
 
@@ -48,10 +49,11 @@ void TImgBtn::SetAutoSize(bool value) {
 
 void TImgBtn::Show(const Picture& picture) {
   // The timer shows the state's picture at every tick; the same picture again needs no paint.
-  if (shown.png == picture.png && shown.image.cacheKey() == picture.image.cacheKey()) {
+  if (shown.png == picture.png && shownSource_ == picture.image.cacheKey() && !shown.Empty()) {
     return;
   }
-  shown = picture;
+  shownSource_ = picture.image.cacheKey();
+  shown = colourKey_ ? Picture{ColourKeyed(picture.image), picture.png} : picture;
   if (autoSize && !shown.Empty()) {
     resize(shown.Width(), shown.Height());
   }

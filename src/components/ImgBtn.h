@@ -41,9 +41,11 @@ class TImgBtn : public QWidget, public engine::Button {
   void SetUpPict(const Picture& p);
   void SetDisPict(const Picture& p);
 
-  // The picture shown now (with AutoSize the control takes its size).
+  // The picture shown now (with AutoSize the control takes its size). With the colour key on,
+  // it shows the picture with opaque white made see-through.
   const Picture& Shown() const { return shown; }
   void Show(const Picture& picture);
+  void SetColourKey(bool on) { colourKey_ = on; }
 
   State CurrentState() const { return state; }
   std::uint32_t FrameIndex() const { return frameIndex; }
@@ -89,7 +91,9 @@ class TImgBtn : public QWidget, public engine::Button {
   State state = Up;
 
   Picture shown;
+  qint64 shownSource_ = 0;  // cache key of the picture `shown` was made from
   bool autoSize = false;
+  bool colourKey_ = false;
 };
 
 // Cuts a strip of `count` frames of `width` × `height` (frame 0 whole, every later slice XORed

@@ -50,4 +50,7 @@ std::unique_ptr<BrowserPanel> CreateBrowserPanel(QWidget* parent, const QRect& a
 // http and https addresses go to the desktop's browser; anything else is not opened.
 void OpenInDesktopBrowser(const QUrl& url);
 
+// The link buttons' addresses: http and https to the browser, mailto to the mail program.
+void OpenLinkAddress(const QUrl& url);
+
 }  // namespace window

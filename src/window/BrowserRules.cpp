@@ -30,6 +30,14 @@ bool BrowserRules::AcceptNewWindow(const QUrl& panelAddress) {
   return false;
 }
 
+void OpenLinkAddress(const QUrl& url) {
+  if (url.scheme().toLower() == "mailto") {
+    QDesktopServices::openUrl(url);
+  } else {
+    OpenInDesktopBrowser(url);
+  }
+}
+
 void OpenInDesktopBrowser(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == "http" || scheme == "https") {

@@ -6,7 +6,6 @@
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "window/MainWnd.h"
-#include "window/WindowShape.h"
 
 namespace window {
 
@@ -33,7 +32,7 @@ void TMainForm::ApplyLanguage(const std::u16string& trailing) {
   };
   for (const Row& row : rows) {
     const components::Picture picture =
-        components::Picture::FromPng(ColourKeyed(pack.GetImage(langBase + row.id)));
+        components::Picture::FromPng(pack.GetImage(langBase + row.id));
     for (auto into : row.into) {
       *into(*row.button) = picture;
     }
@@ -88,7 +87,7 @@ void TMainForm::OpenLink(const QUrl& address) {
   if (environment_.openUrl) {
     environment_.openUrl(address);
   } else {
-    OpenInDesktopBrowser(address);
+    OpenLinkAddress(address);
   }
 }
 

@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 
+#include "components/ColourKey.h"
 #include "engine/Dialogs.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -38,7 +40,7 @@ void Guarded(Step step) {
 }
 
 components::Picture PngPicture(const QImage& image) {
-  return components::Picture::FromPng(ColourKeyed(image));
+  return components::Picture::FromPng(image);
 }
 
 }  // namespace
@@ -95,6 +97,7 @@ components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
   button->setObjectName(name);
   button->setGeometry(rect);
   button->SetAutoSize(true);
+  button->SetColourKey(true);  // the foreground's white is see-through
   button->UpPict() = PngPicture(FormPicture(std::string(name) + ".up"));
   button->OverPict() = PngPicture(FormPicture(std::string(name) + ".over"));
   button->DownPict() = PngPicture(FormPicture(std::string(name) + ".down"));
@@ -111,9 +114,9 @@ components::TALProgressBar* TMainForm::AddBar(const char* name, QPoint at) {
   bar->setObjectName(name);
   bar->setGeometry(QRect(at, QSize(495, 23)));
   const std::string prefix = std::string(name) + ".";
-  bar->LoadStoredPictures(
-      ColourKeyed(FormPicture(prefix + "background")), ColourKeyed(FormPicture(prefix + "bar")),
-      ColourKeyed(FormPicture(prefix + "peak")), ColourKeyed(FormPicture(prefix + "decoration")));
+  bar->LoadStoredPictures(FormPicture(prefix + "background"), FormPicture(prefix + "bar"),
+                          FormPicture(prefix + "peak"), FormPicture(prefix + "decoration"));
+  bar->SetColourKey(true);
   bar->setProperty("Tag", 1);
   bar->SetMax(100);
   bar->SetPeakX(-1);
@@ -188,7 +191,8 @@ void TMainForm::CreateBackground() {
     std::_Exit(1);
   }
   Guarded([this] {
-    if (!engine::AppSettings.noShortcut) {
+    if (!engine::AppSettings.noShortcut && !engine::AppSettings.shortcutName.empty() &&
+        !environment_.desktop.empty() && std::filesystem::is_directory(environment_.desktop)) {
       const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
                                           environment_.iconFolder);
       DesktopEntry entry{
@@ -200,6 +204,8 @@ void TMainForm::CreateBackground() {
     const QImage picture = pack.GetImage(-1);
     resize(picture.size());
     layered_ = Premultiplied(picture);
+    // Where the picture is fully transparent, the window is not there: clicks go through.
+    setMask(OpaqueRegion(picture));
   });
   // The background window has no controls.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
@@ -233,7 +239,7 @@ void TMainForm::CreateForeground() {
 
   // The shape: the controls, less the clear pixels of buttons with transparency.
   pack.Load(*environment_.resources, skin::kPackResourceId);
-  background->SetPicture(ColourKeyed(pack.GetImage(-1)));
+  background->SetPicture(components::ColourKeyed(pack.GetImage(-1)));
   std::vector<ControlShape> shapes;
   for (QWidget* control : controls_) {
     if (control == background) {
@@ -313,10 +319,11 @@ bool TMainForm::event(QEvent* event) {
   // them at most every 20 ms instead of repainting and flushing to the display each time.
   if (event->type() == QEvent::UpdateRequest) {
     constexpr qint64 kInterval = 20;
-    if (lastRepaint_.isValid() && lastRepaint_.elapsed() < kInterval) {
+    const qint64 since = lastRepaint_.isValid() ? lastRepaint_.elapsed() : kInterval;
+    if (since < kInterval) {
       if (!repaintPending_) {
         repaintPending_ = true;
-        QTimer::singleShot(static_cast<int>(kInterval - lastRepaint_.elapsed()), this, [this] {
+        QTimer::singleShot(static_cast<int>(std::max<qint64>(kInterval - since, 0)), this, [this] {
           repaintPending_ = false;
           QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
         });
@@ -380,7 +387,9 @@ void TMainForm::moveEvent(QMoveEvent* event) {
   TMainForm* other = this == MainForm ? MainFormFG : MainForm;
   if (other != nullptr && other->pos() != pos()) {
     other->move(pos());
-    other->raise();
+  }
+  if (MainFormFG != nullptr) {
+    MainFormFG->raise();  // the controls stay above the picture
   }
 }
 

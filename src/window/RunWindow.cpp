@@ -84,6 +84,8 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
 
   MainForm = new TMainForm(environment, nullptr);
   MainForm->FormCreate();  // ends the process when the settings are missing
+  // Docks match the window with the desktop entry of this name (the taskbar progress too).
+  QGuiApplication::setDesktopFileName(QString::fromStdU16String(engine::AppSettings.shortcutName));
   MainForm->show();
   MainFormFG = new TMainForm(environment, MainForm);
   MainFormFG->FormCreate();
@@ -108,7 +110,8 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
     watch.start(50);
   }
   const int loop = application.exec();
-  delete MainForm;  // the foreground goes with it
+  delete MainFormFG;  // first: its run may still serve calls while it ends
+  delete MainForm;
   engine::SetDialogs(nullptr);
   return loop != 0 ? loop : exitCode;
 }

@@ -27,20 +27,24 @@ QImage Premultiplied(const QImage& picture) {
   return out;
 }
 
-QImage ColourKeyed(const QImage& picture) {
-  if (picture.isNull()) {
-    return picture;
+QRegion OpaqueRegion(const QImage& picture) {
+  if (!picture.hasAlphaChannel()) {
+    return QRegion(picture.rect());
   }
-  QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      if ((row[x] & 0x00FFFFFFu) == 0x00FFFFFFu && qAlpha(row[x]) != 0) {
-        row[x] = 0;
+  QRegion region;
+  for (int y = 0; y < picture.height(); ++y) {
+    int start = -1;
+    for (int x = 0; x <= picture.width(); ++x) {
+      const bool opaque = x < picture.width() && qAlpha(picture.pixel(x, y)) != 0;
+      if (opaque && start < 0) {
+        start = x;
+      } else if (!opaque && start >= 0) {
+        region += QRect(start, y, x - start, 1);
+        start = -1;
       }
     }
   }
-  return out;
+  return region;
 }
 
 QRegion BuildRegion(const QRect& panel, const std::vector<ControlShape>& controls) {

@@ -12,8 +12,9 @@ namespace window {
 // the nearest integer. A picture without alpha counts as opaque.
 QImage Premultiplied(const QImage& picture);
 
-// White (0xFFFFFF) pixels become fully transparent: the foreground's colour key.
-QImage ColourKeyed(const QImage& picture);
+// The region of the picture's pixels that are not fully transparent (a picture without alpha:
+// all of it).
+QRegion OpaqueRegion(const QImage& picture);
 
 // One control as the shape and the drag map see it.
 struct ControlShape {

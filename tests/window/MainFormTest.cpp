@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "components/ColourKey.h"
 #include "components/PngPack.h"
 #include "window/WindowFixture.h"  // IWYU pragma: keep
 #include "window/WindowShape.h"
@@ -43,6 +44,9 @@ TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
   EXPECT_EQ(Fg().StartBtn->Interval(), 30u);
   EXPECT_EQ(Fg().downloadStatus->alignment() & Qt::AlignRight, Qt::AlignRight);
   EXPECT_EQ(Fg().lblStatus->font().family(), "Quattrocento");
+  // The background window is there only where its picture is not fully transparent.
+  EXPECT_TRUE(window::MainForm->mask().contains(QPoint(400, 300)));
+  EXPECT_FALSE(window::MainForm->mask().contains(QPoint(2, 597)));
   // The background window keeps only its picture.
   for (const QWidget* child :
        window::MainForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -139,7 +143,7 @@ TEST_F(WindowFixture, LanguageSwitch) {
   components::TPngPack pack;
   pack.Load(resources, skin::kPackResourceId);
   auto shows = [&](const components::TImgBtn* button, int id) {
-    return button->Shown().image == window::ColourKeyed(pack.GetImage(id));
+    return button->Shown().image == components::ColourKeyed(pack.GetImage(id));
   };
   // A disabled full-check button shows its disabled picture, an enabled start button its up one.
   Fg().FullCheckBtn->SetEnabled(false);

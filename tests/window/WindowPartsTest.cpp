@@ -80,15 +80,18 @@ TEST(WindowShape, RegionAndDragMap) {
   EXPECT_EQ(qGray(map.pixel(5, 5)), 0);
 }
 
-TEST(WindowShape, WhiteIsSeeThroughInTheForeground) {
-  QImage picture(3, 1, QImage::Format_ARGB32);
-  picture.setPixel(0, 0, qRgba(255, 255, 255, 255));
-  picture.setPixel(1, 0, qRgba(255, 255, 254, 255));
-  picture.setPixel(2, 0, qRgba(10, 20, 30, 200));
-  const QImage keyed = ColourKeyed(picture);
-  EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0);
-  EXPECT_EQ(keyed.pixel(1, 0), qRgba(255, 255, 254, 255));
-  EXPECT_EQ(keyed.pixel(2, 0), qRgba(10, 20, 30, 200));
+TEST(WindowShape, OpaqueRegionFollowsTheAlpha) {
+  QImage picture(3, 2, QImage::Format_ARGB32);
+  picture.fill(qRgba(1, 2, 3, 255));
+  picture.setPixel(0, 0, qRgba(1, 2, 3, 0));
+  picture.setPixel(2, 1, qRgba(1, 2, 3, 1));  // faint, but there
+  const QRegion region = OpaqueRegion(picture);
+  EXPECT_FALSE(region.contains(QPoint(0, 0)));
+  EXPECT_TRUE(region.contains(QPoint(1, 0)));
+  EXPECT_TRUE(region.contains(QPoint(2, 1)));
+  QImage opaque(3, 2, QImage::Format_RGB32);
+  opaque.fill(qRgb(0, 0, 0));
+  EXPECT_EQ(OpaqueRegion(opaque), QRegion(0, 0, 3, 2));
 }
 
 TEST(DesktopEntry, ValuesCannotBreakOutOfTheirLines) {
