@@ -12,9 +12,11 @@ QImage WithoutAlpha(const QImage& image) {
     return image;
   }
   QImage out = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
+  const int width = out.width();
+  const int height = out.height();
+  for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       row[x] |= 0xFF000000u;
     }
   }
@@ -42,13 +44,21 @@ void TALProgressBar::SetBar(const QImage& image) {
   Paint();
 }
 
+// Pictures drawn with their alpha are kept premultiplied: that is what drawing wants, so they
+// are converted once rather than at every paint.
+static QImage ForBlending(const QImage& image) {
+  return image.isNull() || !image.hasAlphaChannel()
+             ? image
+             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void TALProgressBar::SetDecoration(const QImage& image) {
-  decoration = image;
+  decoration = ForBlending(image);
   Paint();
 }
 
 void TALProgressBar::SetPeak(const QImage& image) {
-  peak = image;
+  peak = ForBlending(image);
   Paint();
 }
 
@@ -89,10 +99,18 @@ void TALProgressBar::SetPosition(std::int64_t value) {
 
 void TALProgressBar::LoadStoredPictures(const QImage& backgroundImage, const QImage& barImage,
                                         const QImage& peakImage, const QImage& decorationImage) {
-  background = backgroundImage;
+  background = ForBlending(backgroundImage);
   bar = barImage;
-  peak = peakImage;
-  decoration = decorationImage;
+  peak = ForBlending(peakImage);
+  decoration = ForBlending(decorationImage);
+}
+
+// The finished picture with the colour key; converted for blending only when it has see-through
+// pixels at all.
+static QImage ScreenPicture(const QImage& buffer) {
+  const QImage keyed = ColourKeyed(buffer);
+  return keyed.hasAlphaChannel() ? keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                 : keyed;
 }
 
 TALProgressBar::Drawn TALProgressBar::What() const {
@@ -124,6 +142,9 @@ void TALProgressBar::Paint() {
     return;
   }
   Render();
+  if (colourKey_) {
+    screen_ = ScreenPicture(buffer);
+  }
   update();
 }
 
@@ -209,11 +230,15 @@ void TALProgressBar::Render() {
 void TALProgressBar::paintEvent(QPaintEvent*) {
   if (buffer.size() != size()) {
     Render();
+    screen_ = QImage();
   }
   QPainter painter(this);
   if (colourKey_) {
+    if (screen_.size() != buffer.size()) {
+      screen_ = ScreenPicture(buffer);
+    }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, ColourKeyed(buffer));
+    painter.drawImage(0, 0, screen_);
   } else {
     painter.drawImage(0, 0, buffer);
   }

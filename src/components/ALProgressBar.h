@@ -76,6 +76,7 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
 
   Drawn drawn_;
   bool colourKey_ = false;
+  QImage screen_;  // the buffer as the screen gets it, with the colour key
 
   QImage bar;
   QImage background;

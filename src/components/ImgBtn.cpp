@@ -54,6 +54,7 @@ void TImgBtn::Show(const Picture& picture) {
   }
   shownSource_ = picture.image.cacheKey();
   shown = colourKey_ ? Picture{ColourKeyed(picture.image), picture.png} : picture;
+  drawn_ = shown.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (autoSize && !shown.Empty()) {
     resize(shown.Width(), shown.Height());
   }
@@ -234,9 +235,9 @@ void TImgBtn::OnMouseLeave() {
 }
 
 void TImgBtn::paintEvent(QPaintEvent*) {
-  if (!shown.Empty()) {
+  if (!drawn_.isNull()) {
     QPainter painter(this);
-    painter.drawImage(0, 0, shown.image);
+    painter.drawImage(0, 0, drawn_);
   }
 }
 

@@ -92,6 +92,7 @@ class TImgBtn : public QWidget, public engine::Button {
 
   Picture shown;
   qint64 shownSource_ = 0;  // cache key of the picture `shown` was made from
+  QImage drawn_;            // `shown` premultiplied, as painting wants it
   bool autoSize = false;
   bool colourKey_ = false;
 };

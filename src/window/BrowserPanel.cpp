@@ -1,84 +1,51 @@
 #include "window/BrowserPanel.h"
 
-#ifdef LAUNCHER_HAS_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineView>
-#endif
+#include <dlfcn.h>
+
+#include "platform/ExecutablePath.h"
 
 namespace window {
 
-#ifdef LAUNCHER_HAS_WEBENGINE
-namespace {
+std::filesystem::path DefaultBrowserModule() {
+  return platform::ExecutableFolder() / "liblauncher-browser.so";
+}
 
-class Page final : public QWebEnginePage {
- public:
-  Page(BrowserRules& rules, QObject* parent) : QWebEnginePage(parent), rules_(rules) {}
+BrowserPanel::BrowserPanel(QWidget* parent, const QRect& area, BrowserRules::OpenExternally open,
+                           std::function<void()> onShown, std::filesystem::path module)
+    : rules_(std::move(open)), parent_(parent), area_(area), module_(std::move(module)) {
+  hooks_.documentComplete = [this](bool complete) { return rules_.DocumentComplete(complete); };
+  hooks_.acceptNavigation = [this](const QUrl& url) { return rules_.AcceptNavigation(url); };
+  hooks_.acceptNewWindow = [this](const QUrl& address) { return rules_.AcceptNewWindow(address); };
+  hooks_.shown = std::move(onShown);
+}
 
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    return !isMainFrame || rules_.AcceptNavigation(url);
-  }
-  QWebEnginePage* createWindow(WebWindowType) override {
-    rules_.AcceptNewWindow(this->url());
-    return nullptr;  // no new windows, before or after the first page
-  }
+BrowserPanel::~BrowserPanel() {
+  view_.reset();
+  // The module stays loaded: the browser engine does not support being unloaded.
+}
 
- private:
-  BrowserRules& rules_;
-};
+bool BrowserPanel::Available() const {
+  return view_ != nullptr || (!tried_ && std::filesystem::exists(module_));
+}
 
-// The web view comes to life with the first page it is asked to open: the browser engine is
-// large, and a panel that never opens a page needs none of it.
-class WebEnginePanel final : public BrowserPanel {
- public:
-  WebEnginePanel(QWidget* parent, const QRect& area, BrowserRules::OpenExternally open,
-                 std::function<void()> onShown)
-      : rules_(std::move(open)), parent_(parent), area_(area), onShown_(std::move(onShown)) {}
-  ~WebEnginePanel() override { delete view_; }
-
-  void Navigate(const QUrl& url) override {
-    if (view_ == nullptr) {
-      view_ = new QWebEngineView(parent_);
-      view_->setPage(new Page(rules_, view_));
-      view_->setGeometry(area_);
-      view_->hide();
-      QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
-        if (rules_.DocumentComplete(ok)) {
-          view_->show();
-          view_->raise();
-          onShown_();
-        }
-      });
+void BrowserPanel::Navigate(const QUrl& url) {
+  if (view_ == nullptr && !tried_) {
+    tried_ = true;
+    library_ = ::dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ != nullptr) {
+      using Create = WebPanel* (*)(QWidget*, const QRect&, const BrowserHooks*);
+      if (auto create = reinterpret_cast<Create>(::dlsym(library_, "launcher_create_web_panel"))) {
+        view_.reset(create(parent_, area_, &hooks_));
+      }
     }
-    view_->load(url);
   }
-  bool Shown() const override { return view_ != nullptr && view_->isVisible(); }
-  const BrowserRules& Rules() const override { return rules_; }
-
- private:
-  BrowserRules rules_;
-  QWidget* parent_;
-  QRect area_;
-  std::function<void()> onShown_;
-  QWebEngineView* view_ = nullptr;
-};
-
-}  // namespace
-
-std::unique_ptr<BrowserPanel> CreateBrowserPanel(QWidget* parent, const QRect& area,
-                                                 BrowserRules::OpenExternally open,
-                                                 std::function<void()> onShown) {
-  return std::make_unique<WebEnginePanel>(parent, area, std::move(open), std::move(onShown));
+  if (view_ != nullptr) {
+    view_->Navigate(url);
+  }
 }
 
-#else
-
-std::unique_ptr<BrowserPanel> CreateBrowserPanel(QWidget*, const QRect&,
-                                                 BrowserRules::OpenExternally,
-                                                 std::function<void()>) {
-  return nullptr;
+bool BrowserPanel::Shown() const {
+  return view_ != nullptr && view_->Shown();
 }
-
-#endif
 
 }  // namespace window

@@ -2,11 +2,13 @@
 // The embedded browser panel: hidden until its first page has completed, then in front; from
 // then on it keeps that page and hands every further navigation to the desktop's browser.
 
-#include <QObject>
 #include <QRect>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <memory>
+
+#include "window/BrowserModule.h"
 
 class QWidget;
 
@@ -33,19 +35,33 @@ class BrowserRules {
   bool loaded_ = false;
 };
 
-// The panel itself: a web view in `area` of `parent` when Qt WebEngine is built in, else none.
+// The panel in `area` of `parent`. Its web view comes from the browser module, loaded with the
+// first page the panel is asked to open; without the module the panel stays hidden.
 class BrowserPanel {
  public:
-  virtual ~BrowserPanel() = default;
-  virtual void Navigate(const QUrl& url) = 0;
-  virtual bool Shown() const = 0;
-  virtual const BrowserRules& Rules() const = 0;
+  BrowserPanel(QWidget* parent, const QRect& area, BrowserRules::OpenExternally open,
+               std::function<void()> onShown, std::filesystem::path module);
+  ~BrowserPanel();
+
+  void Navigate(const QUrl& url);
+  bool Shown() const;
+  const BrowserRules& Rules() const { return rules_; }
+  // False when the module could not be loaded (this build or installation has no browser).
+  bool Available() const;
+
+ private:
+  BrowserRules rules_;
+  BrowserHooks hooks_;
+  QWidget* parent_;
+  QRect area_;
+  std::filesystem::path module_;
+  void* library_ = nullptr;
+  std::unique_ptr<WebPanel> view_;
+  bool tried_ = false;
 };
 
-// Nothing when this build has no browser engine.
-std::unique_ptr<BrowserPanel> CreateBrowserPanel(QWidget* parent, const QRect& area,
-                                                 BrowserRules::OpenExternally open,
-                                                 std::function<void()> onShown);
+// Where the launcher looks for the browser module: beside its executable.
+std::filesystem::path DefaultBrowserModule();
 
 // http and https addresses go to the desktop's browser; anything else is not opened.
 void OpenInDesktopBrowser(const QUrl& url);

@@ -47,13 +47,14 @@ components::Picture PngPicture(const QImage& image) {
 
 void TImage::SetPicture(const QImage& picture) {
   picture_ = picture;
+  drawn_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   resize(picture_.size());  // AutoSize
   update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawImage(0, 0, picture_);
+  painter.drawImage(0, 0, drawn_);
 }
 
 TMainForm::TMainForm(const WindowEnvironment& environment, QWidget* owner)
@@ -269,16 +270,17 @@ void TMainForm::CreateForeground() {
   dragMask = BuildDragMap(size(), shapes);
 
   browserLoaded = false;
-  browser = CreateBrowserPanel(this, Panel1->geometry(),
-                               environment_.openUrl
-                                   ? environment_.openUrl
-                                   : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
-                               [this] {
-                                 browserLoaded = true;
-                                 Panel1->lower();
-                                 update();
-                               });
-  if (browser != nullptr && !environment_.panelAddress.isEmpty()) {
+  browser = std::make_unique<BrowserPanel>(
+      this, Panel1->geometry(),
+      environment_.openUrl ? environment_.openUrl
+                           : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
+      [this] {
+        browserLoaded = true;
+        Panel1->lower();
+        update();
+      },
+      environment_.browserModule.empty() ? DefaultBrowserModule() : environment_.browserModule);
+  if (!environment_.panelAddress.isEmpty()) {
     browser->Navigate(environment_.panelAddress);
   }
   StartUpdateRun(engine::AppSettings.backup, false);

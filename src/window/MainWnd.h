@@ -39,7 +39,8 @@ struct WindowEnvironment {
   struct {
     QUrl website, forum, facebook, youtube, discord;
   } links;
-  QUrl panelAddress;  // what the browser panel opens; empty: nothing
+  QUrl panelAddress;                    // what the browser panel opens; empty: nothing
+  std::filesystem::path browserModule;  // the web view's module; empty: beside the launcher
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
   std::function<std::unique_ptr<engine::Taskbar>()> createTaskbar;
@@ -61,6 +62,7 @@ class TImage final : public QWidget {
 
  private:
   QImage picture_;
+  QImage drawn_;  // premultiplied: what painting wants, converted once
 };
 
 class TMainForm final : public QWidget {

@@ -45,6 +45,8 @@ bool DisplayAvailable() {
 }
 
 int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
+  // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   application.setApplicationName("Orvane Quillmoor");
   application.setQuitOnLastWindowClosed(true);

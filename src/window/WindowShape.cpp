@@ -15,10 +15,12 @@ int MulDiv255(int colour, int alpha) {
 QImage Premultiplied(const QImage& picture) {
   const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
   QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < source.height(); ++y) {
+  const int width = source.width();
+  const int height = source.height();
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < source.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const int a = qAlpha(in[x]);
       row[x] = qRgba(MulDiv255(qRed(in[x]), a), MulDiv255(qGreen(in[x]), a),
                      MulDiv255(qBlue(in[x]), a), a);
@@ -31,11 +33,15 @@ QRegion OpaqueRegion(const QImage& picture) {
   if (!picture.hasAlphaChannel()) {
     return QRegion(picture.rect());
   }
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
   QRegion region;
-  for (int y = 0; y < picture.height(); ++y) {
+  const int width = argb.width();
+  const int height = argb.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
     int start = -1;
-    for (int x = 0; x <= picture.width(); ++x) {
-      const bool opaque = x < picture.width() && qAlpha(picture.pixel(x, y)) != 0;
+    for (int x = 0; x <= width; ++x) {
+      const bool opaque = x < width && qAlpha(row[x]) != 0;
       if (opaque && start < 0) {
         start = x;
       } else if (!opaque && start >= 0) {
@@ -57,13 +63,16 @@ QRegion BuildRegion(const QRect& panel, const std::vector<ControlShape>& control
     if (!control.isButton || control.shown == nullptr || !control.shown->hasAlphaChannel()) {
       continue;
     }
-    const QImage& picture = *control.shown;
+    const QImage picture = control.shown->convertToFormat(QImage::Format_ARGB32);
     QRegion cut;
-    for (int y = 0; y < picture.height(); ++y) {
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
       // Runs of fully transparent pixels, one rectangle per run.
+      const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
       int start = -1;
-      for (int x = 0; x <= picture.width(); ++x) {
-        const bool clear = x < picture.width() && qAlpha(picture.pixel(x, y)) == 0;
+      for (int x = 0; x <= width; ++x) {
+        const bool clear = x < width && qAlpha(row[x]) == 0;
         if (clear && start < 0) {
           start = x;
         } else if (!clear && start >= 0) {

@@ -16,9 +16,10 @@
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
 #include "window/BrowserPanel.h"
-#ifdef LAUNCHER_HAS_WEBENGINE
+#ifdef LAUNCHER_BROWSER_MODULE
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWidget>
 #endif
 #include "window/Misc.h"
 #include "window/UnityTaskbar.h"
@@ -164,7 +165,7 @@ TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {
   EXPECT_EQ(dialogs.Boxes()[0].icon, engine::DialogIcon::Information);
 }
 
-#ifdef LAUNCHER_HAS_WEBENGINE
+#ifdef LAUNCHER_BROWSER_MODULE
 // Waits, serving events, until `done` holds (or 20 seconds have passed).
 template <typename Done>
 bool Await(Done done) {
@@ -189,10 +190,10 @@ TEST(BrowserPanel, TheWebViewFollowsTheRules) {
   parent.show();
   std::vector<QUrl> outside;
   int shown = 0;
-  auto panel = CreateBrowserPanel(
+  auto panel = std::make_unique<BrowserPanel>(
       &parent, QRect(0, 0, 300, 200), [&](const QUrl& url) { outside.push_back(url); },
-      [&] { ++shown; });
-  ASSERT_NE(panel, nullptr);
+      [&] { ++shown; }, LAUNCHER_BROWSER_MODULE);
+  ASSERT_TRUE(panel->Available());
   EXPECT_FALSE(panel->Shown());
   const QUrl page = QUrl::fromLocalFile(QString::fromStdString((dir / "page.html").string()));
   panel->Navigate(page);
@@ -200,14 +201,18 @@ TEST(BrowserPanel, TheWebViewFollowsTheRules) {
   EXPECT_TRUE(panel->Shown());
   EXPECT_TRUE(panel->Rules().Loaded());
 
+  // The web view comes from the module; the test drives it as a player's clicks would.
   auto* view = parent.findChild<QWebEngineView*>();
   ASSERT_NE(view, nullptr);
-  view->page()->runJavaScript("document.getElementById('story').click()");
+  auto click = [&](const char* id) {
+    view->page()->runJavaScript(QString("document.getElementById('%1').click()").arg(id));
+  };
+  click("story");
   ASSERT_TRUE(Await([&] { return !outside.empty(); }));
   EXPECT_EQ(outside[0], QUrl("https://example.org/story"));
   EXPECT_EQ(view->url(), page);  // the panel keeps its page
 
-  view->page()->runJavaScript("document.getElementById('popup').click()");
+  click("popup");
   ASSERT_TRUE(Await([&] { return !dialogs.Boxes().empty(); }));
   EXPECT_EQ(dialogs.Boxes()[0].caption, u"NewWindow2");
   EXPECT_EQ(QUrl(QString::fromStdU16String(dialogs.Boxes()[0].text)), page);
