@@ -20,7 +20,7 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;
 // Larger pieces per write call: every call waits for the window to show its progress, and at
 // libcurl's default of 16 KiB a fast download would spend its time waiting.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+constexpr long kReceiveBufferBytes = 1024 * 1024;
 
 }  // namespace
 
