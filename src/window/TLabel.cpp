@@ -17,7 +17,10 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TLabel::SetCaption(const std::u16string& caption) {
-  setText(QString::fromStdU16String(caption));
+  const QString text = QString::fromStdU16String(caption);
+  if (text != this->text()) {  // the run repeats captions with every piece it receives
+    setText(text);
+  }
 }
 
 void TLabel::SetFontName(const std::u16string& face) {
