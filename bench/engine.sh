@@ -23,7 +23,7 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 mb() { awk -v s="$scale" -v m="$1" 'BEGIN { printf "%d", s * m * 1000000 }'; }
 
-port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); $n = stream_socket_get_name($s, false); echo substr($n, strrpos($n, ":") + 1);')
+port=$(scripts/free-port.sh)
 base="http://127.0.0.1:$port"
 mkdir -p "$work/www"
 php -S "127.0.0.1:$port" -t "$work/www" >/dev/null 2>&1 &

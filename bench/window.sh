@@ -19,7 +19,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 bench/make-client.sh "$size" "$work/client"
 "$bin/tools/publish/launcher-publish" "$work/client" "$work/www" >/dev/null
-port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); $n = stream_socket_get_name($s, false); echo substr($n, strrpos($n, ":") + 1);')
+port=$(scripts/free-port.sh)
 php -S "127.0.0.1:$port" -t "$work/www" >/dev/null 2>&1 &
 pids="$pids $!"
 display=99

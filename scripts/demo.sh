@@ -17,7 +17,7 @@ bin=$root/build/demo
 work=$root/build/demo-run
 rm -rf "$work"
 mkdir -p "$work"
-port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); $n = stream_socket_get_name($s, false); echo substr($n, strrpos($n, ":") + 1);')
+port=$(scripts/free-port.sh)
 base="http://127.0.0.1:$port/"
 echo "== Generating, configuring and publishing a demo client for $base"
 scripts/make-demo-client.sh "$bin" "$work" "$base"

@@ -14,7 +14,7 @@ mkdir -p "$work"
 
 display=99
 while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); $n = stream_socket_get_name($s, false); echo substr($n, strrpos($n, ":") + 1);')
+port=$(scripts/free-port.sh)
 scripts/make-demo-client.sh "$bin" "$work" "http://127.0.0.1:$port/" >/dev/null
 
 pids=""

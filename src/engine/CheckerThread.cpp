@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/DiskPath.h"
 #include "engine/FileMD5.h"
 
 namespace engine {

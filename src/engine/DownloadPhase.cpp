@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/DownloaderThread.h"
-#include "engine/FileMD5.h"
 #include "engine/Messages.h"
 #include "engine/Requests.h"
 #include "engine/Text.h"

@@ -6,11 +6,6 @@ namespace engine {
 
 EventLoopUiThread::EventLoopUiThread() : uiThread_(std::this_thread::get_id()) {}
 
-void EventLoopUiThread::AdoptCurrentThread() {
-  std::lock_guard lock(mutex_);
-  uiThread_ = std::this_thread::get_id();
-}
-
 bool EventLoopUiThread::OnUiThread() const {
   return std::this_thread::get_id() == uiThread_;
 }
@@ -60,24 +55,12 @@ void EventLoopUiThread::ProcessUntil(const std::function<bool()>& done) {
       call();
       lock.lock();
     }
-    if (done() || quit_) {
+    if (done()) {
       return;
     }
     // A worker that finishes does not post a call; look again now and then.
     wake_.wait_for(lock, std::chrono::milliseconds(20));
   }
-}
-
-void EventLoopUiThread::Run() {
-  ProcessUntil([] { return false; });
-}
-
-void EventLoopUiThread::Quit() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
-  wake_.notify_all();
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// A user-interface thread without a toolkit: the thread that calls ProcessUntil (or Run) runs the
-// calls. Headless mode runs it on the main thread; tests run it on a thread of their own.
+// A user-interface thread without a toolkit: the thread that made it runs the calls while it
+// waits in ProcessUntil. Headless mode and the tests run it on their main thread.
 
 #include <condition_variable>
 #include <deque>
@@ -21,12 +21,6 @@ class EventLoopUiThread final : public UiThread {
   void Queue(std::function<void()> fn) override;
   void ProcessUntil(const std::function<bool()>& done) override;
 
-  // Makes the calling thread the user-interface thread (for a loop started on another thread).
-  void AdoptCurrentThread();
-  // Runs calls until Quit.
-  void Run();
-  void Quit();
-
  private:
   bool OnUiThread() const;
 
@@ -34,7 +28,6 @@ class EventLoopUiThread final : public UiThread {
   std::condition_variable wake_;
   std::deque<std::function<void()>> calls_;
   std::thread::id uiThread_;
-  bool quit_ = false;
 };
 
 }  // namespace engine

@@ -7,21 +7,10 @@
 #include <vector>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/Text.h"
 
 namespace engine {
-
-std::string DiskPath(const std::u16string& listedPath) {
-  std::string path = Utf16ToUtf8(listedPath);
-#ifndef _WIN32
-  for (char& c : path) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
-#endif
-  return path;
-}
 
 bool FileMD5(const std::u16string& path, Md5Digest& digest) {
   const int fd = ::open(DiskPath(path).c_str(), O_RDONLY | O_CLOEXEC);

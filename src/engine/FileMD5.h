@@ -10,7 +10,4 @@ namespace engine {
 // part-way ends the digest there, as the end of the file would.
 bool FileMD5(const std::u16string& path, Md5Digest& digest);
 
-// A path of the update list ("\" between folders) as a path on this system's disk.
-std::string DiskPath(const std::u16string& listedPath);
-
 }  // namespace engine

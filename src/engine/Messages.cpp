@@ -52,10 +52,13 @@ std::u16string FaceName(const MessageList& list) {
   return bar == std::u16string::npos ? spec : spec.substr(bar + 1);
 }
 
-std::u16string FontResourceName(const MessageList& list) {
-  const std::u16string spec = list[kMsgFontSpec];
+std::u16string FontResourceName(const std::u16string& spec) {
   const auto bar = spec.find(u'|');
   return bar == std::u16string::npos ? std::u16string() : spec.substr(0, bar);
+}
+
+std::u16string FontResourceName(const MessageList& list) {
+  return FontResourceName(list[kMsgFontSpec]);
 }
 
 void RenderStatus(Label& status, Label& download, Label& speed, const MessageList& list,

@@ -69,6 +69,8 @@ void LoadMessages(MessageList& list, const StringTable& table, int base);
 std::u16string FaceName(const MessageList& list);
 // Entry 0 before its first "|" (empty when it holds none): the font resource's name.
 std::u16string FontResourceName(const MessageList& list);
+// The same for a font specification "resource|face" itself.
+std::u16string FontResourceName(const std::u16string& spec);
 
 // Re-renders the status label from its Tag in the list's language: nothing for Tag 0, entry Tag
 // for a positive Tag, entry -Tag followed by `trailing` for a negative one; then the three

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -24,14 +25,19 @@ std::string PercentEncode(std::string_view bytes) {
   return escaped.get();
 }
 
+namespace {
+
+// Addresses separate folders with "/" whatever the system.
+std::string Slashed(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+}  // namespace
+
 std::string LargeFileUrl(std::string_view baseUrlUtf8, std::string_view pathUtf8) {
-  std::string path(pathUtf8);
-  for (char& c : path) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
-  std::string url = std::string(baseUrlUtf8) + PercentEncode(path) + ".bz2";
+  std::string url = std::string(baseUrlUtf8) + PercentEncode(Slashed(pathUtf8)) + ".bz2";
   for (std::size_t at = url.find("%2F"); at != std::string::npos; at = url.find("%2F", at + 1)) {
     url.replace(at, 3, "/");
   }
@@ -39,13 +45,7 @@ std::string LargeFileUrl(std::string_view baseUrlUtf8, std::string_view pathUtf8
 }
 
 std::string SelfFileUrl(std::string_view baseUrlUtf8, std::string_view pathUtf8) {
-  std::string path(pathUtf8);
-  for (char& c : path) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
-  return std::string(baseUrlUtf8) + PercentEncode(path + ".bz2");
+  return std::string(baseUrlUtf8) + PercentEncode(Slashed(pathUtf8) + ".bz2");
 }
 
 std::string BatchList(const std::vector<std::string>& pathsUtf8) {

@@ -1,6 +1,6 @@
 #include "engine/SelfUpdateScript.h"
 
-#include "engine/FileMD5.h"
+#include "engine/DiskPath.h"
 #include "engine/Text.h"
 #include "platform/Files.h"
 

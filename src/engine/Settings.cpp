@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/SettingsRecord.h"
 #include "engine/Text.h"
 #include "platform/ByteIO.h"
@@ -74,13 +75,8 @@ const std::filesystem::path& LauncherFolder() {
 std::filesystem::path DataDatPath(const std::filesystem::path& folder,
                                   const std::u16string& gamePath) {
   const auto cut = gamePath.find_last_of(u"\\/:");
-  std::string relative =
-      cut == std::u16string::npos ? std::string() : Utf16ToUtf8(gamePath.substr(0, cut + 1));
-  for (char& c : relative) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
+  const std::string relative =
+      cut == std::u16string::npos ? std::string() : DiskPath(gamePath.substr(0, cut + 1));
   return folder / (relative + "data.dat");
 }
 

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/DownloaderThread.h"
 #include "engine/Fatal.h"
-#include "engine/FileMD5.h"
 #include "engine/Messages.h"
 #include "engine/Text.h"
 

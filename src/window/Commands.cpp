@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/DiskPath.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "window/MainWnd.h"
@@ -114,13 +115,8 @@ void TMainForm::FullCheckBtnClick() {
 }
 
 void TMainForm::StartBtnClick() {
-  std::string relative = engine::Utf16ToUtf8(engine::AppSettings.gamePath);
-  for (char& c : relative) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
-  const std::filesystem::path game = environment_.folder / relative;
+  const std::filesystem::path game =
+      environment_.folder / engine::DiskPath(engine::AppSettings.gamePath);
   const std::filesystem::path folder = game.parent_path();
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);

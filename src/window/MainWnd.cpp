@@ -232,9 +232,7 @@ void TMainForm::CreateForeground() {
     if (spec.empty()) {
       break;
     }
-    const auto bar = spec.find(u'|');
-    RegisterFontResource(*environment_.resources,
-                         bar == std::u16string::npos ? std::u16string() : spec.substr(0, bar));
+    RegisterFontResource(*environment_.resources, engine::FontResourceName(spec));
   }
   ApplyLanguage(u"");
 

@@ -297,6 +297,7 @@ TEST_F(FaultyServerRunTest, ContentLengthSizesBothBarsForTheList) {
   testing_support::RecordingTaskbar taskbar;
   RunOptions options;
   options.taskbar = &taskbar;
+  harness.totalBar.max = 5000000;  // without the header the text would read "of 5.0 MB"
   ASSERT_TRUE(harness.Run(options));
   const std::string size = std::to_string(server.Get("files.xml").size());
   const auto& texts = harness.download.history;
