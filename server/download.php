@@ -91,9 +91,17 @@ header('Content-Length: ' . $total);
 header('Cache-Control: no-store');
 
 foreach ($files as [$path, $size]) {
+    // Files are opened one at a time: servers limit how many a process may hold open.
     $handle = fopen($path, 'rb');
     if ($handle === false) {
         exit;  // the response ends short; the client sees an incomplete transfer
+    }
+    // A publish may have renamed a new file over this name since Content-Length was counted;
+    // its bytes would arrive under the old length, so end short before sending any of them.
+    $stat = fstat($handle);
+    if ($stat === false || $stat['size'] !== $size) {
+        fclose($handle);
+        exit;
     }
     $left = $size;
     while ($left > 0 && !feof($handle)) {

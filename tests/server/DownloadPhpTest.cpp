@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Publish.h"
 #include "engine/Requests.h"
 #include "support/Bzip2.h"
@@ -67,6 +69,31 @@ TEST_F(DownloadPhpTest, BatchAnswersExactlyTheStreamsInOrder) {
   const auto reversed = HttpPost(server->BaseUrl() + "download.php",
                                  engine::BatchBody({"c.dat", "a/b.dat", "c.dat"}));
   EXPECT_EQ(reversed.body, Stream("c.dat.bz2") + Stream("a/b.dat.bz2") + Stream("c.dat.bz2"));
+}
+
+TEST_F(DownloadPhpTest, FileReplacedAfterCountingEndsTheBatchShortBeforeItsBytes) {
+  // Far more than the socket buffers hold: the server is still sending it during the hold.
+  std::string first(16 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& byte : first) {
+    byte = static_cast<char>(random());
+  }
+  const fs::path out = *dir / "out";
+  WriteFile(out / "held-first.dat.bz2", first);
+  const std::string oldNext = "old stream";
+  WriteFile(out / "held-next.dat.bz2", oldNext);
+  const auto response = testing_support::HttpPostHeldAtFirstPiece(
+      server->BaseUrl() + "download.php", engine::BatchBody({"held-first.dat", "held-next.dat"}),
+      [&] {
+        // Published as the publisher does: a longer stream written aside, renamed over the name.
+        WriteFile(out / "held-next.dat.bz2.new", std::string(4096, 'N'));
+        fs::rename(out / "held-next.dat.bz2.new", out / "held-next.dat.bz2");
+      });
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.contentLength, std::to_string(first.size() + oldNext.size()));
+  EXPECT_TRUE(response.endedShort);
+  EXPECT_EQ(response.body.size(), first.size());
+  EXPECT_TRUE(response.body == first) << "the received bytes differ from the first stream";
 }
 
 TEST_F(DownloadPhpTest, HostileNamesFailTheWholeRequestAndLeakNothing) {

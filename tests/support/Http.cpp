@@ -1,6 +1,7 @@
 #include "support/Http.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <stdexcept>
@@ -8,9 +9,25 @@
 namespace testing_support {
 namespace {
 
+struct BodySink {
+  HttpResponse* response;
+  const std::function<void()>* atFirstPiece;  // may be null
+};
+
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<HttpResponse*>(user)->body.append(data, size * count);
+  auto* sink = static_cast<BodySink*>(user);
+  if (sink->atFirstPiece != nullptr && sink->response->body.empty()) {
+    (*sink->atFirstPiece)();
+  }
+  sink->response->body.append(data, size * count);
   return size * count;
+}
+
+// A fixed, small receive buffer: the kernel may not grow it to take in a large answer at once.
+int SmallReceiveBuffer(void*, curl_socket_t socket, curlsocktype) {
+  const int bytes = 64 * 1024;
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  return CURL_SOCKOPT_OK;
 }
 
 std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -31,12 +48,17 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
   return size * count;
 }
 
-HttpResponse Perform(const std::string& url, const std::string* body) {
+HttpResponse Perform(const std::string& url, const std::string* body,
+                     const std::function<void()>* atFirstPiece = nullptr) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   HttpResponse response;
+  BodySink sink{&response, atFirstPiece};
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CollectBody);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  if (atFirstPiece != nullptr) {
+    curl_easy_setopt(curl.get(), CURLOPT_SOCKOPTFUNCTION, &SmallReceiveBuffer);
+  }
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &CollectHeader);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
@@ -48,7 +70,8 @@ HttpResponse Perform(const std::string& url, const std::string* body) {
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->c_str());
   }
   const CURLcode result = curl_easy_perform(curl.get());
-  if (result != CURLE_OK) {
+  response.endedShort = result == CURLE_PARTIAL_FILE;
+  if (result != CURLE_OK && !(response.endedShort && atFirstPiece != nullptr)) {
     throw std::runtime_error(url + ": " + curl_easy_strerror(result));
   }
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
@@ -63,6 +86,11 @@ HttpResponse HttpGet(const std::string& url) {
 
 HttpResponse HttpPost(const std::string& url, const std::string& body) {
   return Perform(url, &body);
+}
+
+HttpResponse HttpPostHeldAtFirstPiece(const std::string& url, const std::string& body,
+                                      const std::function<void()>& atFirstPiece) {
+  return Perform(url, &body, &atFirstPiece);
 }
 
 }  // namespace testing_support
