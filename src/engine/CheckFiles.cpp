@@ -11,15 +11,6 @@
 #include "engine/Messages.h"
 
 namespace engine {
-namespace {
-
-File EndSentinel() {
-  File sentinel;
-  sentinel.size = -1;
-  return sentinel;
-}
-
-}  // namespace
 
 void TDownloaderThread::CheckFiles(bool fullCheck) {
   if (Terminated()) {
@@ -34,12 +25,13 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
 
   std::mutex mutex;
   std::int32_t nextIndex = 0;
-  files.push_back(EndSentinel());
+  files.push_back(File::EndSentinel());
   const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
     workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex, &nextIndex,
-                                                       &files, fullCheck, ui_));
+                                                       &files, fullCheck, ui_,
+                                                       settings.clientFolder, StopToken()));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {
@@ -52,18 +44,21 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   if (failure) {
     std::rethrow_exception(failure);
   }
+  if (Terminated()) {
+    return;  // the pool stopped part-way: its marks say nothing
+  }
 
   totalSize = 0;
   std::vector<File> remaining;
   for (auto& entry : files) {
-    if (entry.size != -1) {
+    if (!entry.current && !entry.end) {
       totalSize += entry.size;
       remaining.push_back(std::move(entry));
     }
   }
   files = std::move(remaining);
   if (!files.empty()) {
-    files.push_back(EndSentinel());
+    files.push_back(File::EndSentinel());
   }
   ClearStatus();
   Apply();

@@ -1,10 +1,13 @@
 #pragma once
 // One worker of the checker pool: takes entries of the shared list one at a time under the
-// pool's lock and marks those whose local file is current (size -1).
+// pool's lock and marks those whose local file is current. It ends at the end sentinel, or as
+// soon as the run that started the pool is asked to stop.
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 #include "engine/Controls.h"
@@ -17,7 +20,8 @@ namespace engine {
 class TCheckerThread : public TThread {
  public:
   TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
-                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui);
+                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui,
+                 std::filesystem::path clientFolder, std::stop_token runStop);
   ~TCheckerThread() override;
 
   // An error that ended this worker early, for the pool to raise once all have ended.
@@ -39,6 +43,8 @@ class TCheckerThread : public TThread {
   ProgressBar* progressBar;
   std::int64_t position = 0;
   UiThread& ui_;
+  std::filesystem::path clientFolder_;
+  std::stop_token runStop_;
   std::exception_ptr error_;
 };
 

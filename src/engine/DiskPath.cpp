@@ -17,3 +17,12 @@ std::string DiskPath(const std::u16string& listedPath) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::filesystem::path ClientPath(const std::filesystem::path& clientFolder,
+                                 const std::u16string& listedPath) {
+  return clientFolder / DiskPath(listedPath);
+}
+
+}  // namespace engine

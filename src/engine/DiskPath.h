@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -6,5 +7,11 @@ namespace engine {
 // A path of the update list or the settings ("\\" between folders) as a path on this system's
 // disk, UTF-8.
 std::string DiskPath(const std::u16string& listedPath);
+
+// Where a listed path lives below the client folder. Links that the player made inside the
+// folder (a data folder moved to another disk) are followed; the list itself can never make one,
+// since it only names plain relative paths (see UnsafePathReason).
+std::filesystem::path ClientPath(const std::filesystem::path& clientFolder,
+                                 const std::u16string& listedPath);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The download phase: large files by a request each, then the rest in batches to download.php
-// cut by the batch budget, with one repeat of a batch that met a non-bzip2 answer.
+// cut by the batch budget and the server's limits, with one repeat of a batch that met a
+// non-bzip2 answer.
 
 #include <cerrno>
 #include <filesystem>
@@ -10,12 +11,43 @@
 #include "engine/Messages.h"
 #include "engine/Requests.h"
 #include "engine/Text.h"
+#include "platform/Files.h"
 
 namespace engine {
+namespace {
+
+// Points the run at the writer of the transfer under way, for as long as it exists.
+class WriterInUse {
+ public:
+  WriterInUse(StreamWriter*& slot, StreamWriter& writer) : slot_(slot) { slot_ = &writer; }
+  ~WriterInUse() { slot_ = nullptr; }
+  WriterInUse(const WriterInUse&) = delete;
+  WriterInUse& operator=(const WriterInUse&) = delete;
+
+ private:
+  StreamWriter*& slot_;
+};
+
+}  // namespace
+
+bool TDownloaderThread::FlushChangedFolders(const StreamWriter& writer) {
+  // A file's new name is only durable once its folder is: the run says nothing of success, and
+  // data.dat vouches for nothing, before every folder that received a name is on the disk.
+  for (const auto& folder : writer.ChangedFolders()) {
+    if (const int code = platform::SyncFolder(folder); code != 0) {
+      Box(Utf8ToUtf16(folder.string()), Utf8ToUtf16(std::to_string(code)), DialogIcon::None);
+      ReportFailedRun();
+      return false;
+    }
+  }
+  return true;
+}
 
 bool TDownloaderThread::DownloadFiles() {
   std::vector<File>& files = *files_;
-  CreateTargetFolders();
+  StreamWriter writer(WriterOptions(), files, *this);
+  const WriterInUse inUse(writer_, writer);
+  writer.CreateTargetFolders();
   if (files.empty()) {
     ShowStatus(kMsgUpToDate);
     Apply();
@@ -27,32 +59,33 @@ bool TDownloaderThread::DownloadFiles() {
   if (cut != std::u16string::npos) {
     std::error_code error;
     std::filesystem::create_directories(
-        std::filesystem::current_path() / DiskPath(settings.gamePath.substr(0, cut + 1)), error);
+        ClientPath(settings.clientFolder, settings.gamePath.substr(0, cut + 1)), error);
     if (error) {
-      ShowMessageBox(u"Nie utworzono dla run_custom", u"", DialogIcon::Error);
+      Box(u"Nie utworzono dla run_custom", u"", DialogIcon::Error);
     }
   }
   SetTaskbarState(Taskbar::State::Normal);
 
-  current = 0;
+  writer.Begin(0);
   received = 0;
   fields.SetTotalPosition(0).SetTotalMax(totalSize);
   Apply();
   lastTick = Tick();
 
   auto fail = [&] {
-    AbandonTarget();
+    const std::u16string path = files[writer.Current()].path;
+    writer.Abandon();
     if (!Terminated()) {
-      ReportFailedTransfer();
+      ReportFailedTransfer(path);
     }
     return false;
   };
 
   // Large files, one request each. A request that ends without its whole stream is a failed
   // transfer too, or the same file would be asked for without end.
-  while (files[current].size > kLargeFileSize) {
-    const std::size_t requested = current;
-    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[current].path));
+  while (!files[writer.Current()].end && files[writer.Current()].size > kLargeFileSize) {
+    const std::size_t requested = writer.Current();
+    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[requested].path));
     CURL* handle = curl_easy_init();
     if (handle == nullptr) {
       return fail();
@@ -69,7 +102,7 @@ bool TDownloaderThread::DownloadFiles() {
       throw;
     }
     curl_easy_cleanup(handle);
-    if (!ok || current == requested) {
+    if (!ok || writer.Current() == requested) {
       return fail();
     }
   }
@@ -87,7 +120,7 @@ bool TDownloaderThread::DownloadFiles() {
   // the second at the same entry fails the phase.
   std::u16string retryPath;
   const std::size_t n = files.size();
-  for (std::size_t i = current; i + 1 < n;) {
+  for (std::size_t i = writer.Current(); i + 1 < n;) {
     const std::size_t end = BatchEnd(files, i);
     std::vector<std::string> batch;
     for (std::size_t j = i; j < end; ++j) {
@@ -95,26 +128,30 @@ bool TDownloaderThread::DownloadFiles() {
     }
     body = BatchBody(batch);
     curl_easy_setopt(easyHandle_, CURLOPT_POSTFIELDS, body.c_str());
-    bzResult = BZ_OK;
+    writer.ClearDecoderResult();
     if (!Perform(easyHandle_)) {
-      if (bzResult == BZ_DATA_ERROR_MAGIC && files[current].path != retryPath && !Terminated()) {
-        retryPath = files[current].path;
-        i = current;
+      const std::size_t at = writer.Current();
+      if (writer.DecoderResult() == BZ_DATA_ERROR_MAGIC && files[at].path != retryPath &&
+          !Terminated()) {
+        retryPath = files[at].path;
+        i = at;
         continue;
       }
       return fail();
     }
     // The answer must have carried every stream of the batch.
-    if (current != end) {
+    if (writer.Current() != end) {
       return fail();
     }
     i = end;
   }
 
-  if (digestMismatch_) {
+  if (writer.DigestMismatch()) {
     // Each mismatch was reported as it happened; the run has not brought the client up to date.
-    ShowStatus(kMsgCouldNotUpdate);
-    Apply();
+    ReportFailedRun();
+    return false;
+  }
+  if (!FlushChangedFolders(writer)) {
     return false;
   }
   ShowStatus(kMsgMayStart);

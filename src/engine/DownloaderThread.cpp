@@ -1,16 +1,18 @@
 #include "engine/DownloaderThread.h"
 
 #include <cstdlib>
+#include <stop_token>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/Fatal.h"
 #include "engine/Messages.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "engine/UpdateListSafety.h"
 #include "platform/ExecutablePath.h"
-#include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/TemporaryFiles.h"
 
 namespace engine {
 
@@ -29,11 +31,11 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTi
                    DialogIcon::Error);
     std::_Exit(1);
   }
+  if (settings.clientFolder.empty()) {
+    settings.clientFolder = std::filesystem::current_path();
+  }
   LAUNCHER_CHECK(curl_global_init(CURL_GLOBAL_DEFAULT) == 0, "Units\\DownloaderThread", 366);
   tickFrequency = 1000000000;  // steady_clock ticks in nanoseconds
-  strm_.bzalloc = nullptr;
-  strm_.bzfree = nullptr;
-  strm_.opaque = nullptr;
   if (!createSuspended) {
     Start();
   }
@@ -50,6 +52,19 @@ std::int64_t TDownloaderThread::Tick() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void TDownloaderThread::Sync(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  ui_.Synchronize(fn);
+  uiWait_ += std::chrono::steady_clock::now() - start;
+}
+
+void TDownloaderThread::Box(const std::u16string& text, const std::u16string& caption,
+                            DialogIcon icon) {
+  const auto start = std::chrono::steady_clock::now();
+  ShowMessageBox(text, caption, icon);
+  uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
 void TDownloaderThread::ApplyFields() {
@@ -97,11 +112,11 @@ void TDownloaderThread::ApplyFields() {
 }
 
 void TDownloaderThread::Apply() {
-  ui_.Synchronize([this] { ApplyFields(); });
+  Sync([this] { ApplyFields(); });
 }
 
 void TDownloaderThread::ApplyButtons() {
-  ui_.Synchronize([this] {
+  Sync([this] {
     settings.startButton->SetEnabled(buttonsEnabled);
     settings.fullCheckButton->SetEnabled(buttonsEnabled);
   });
@@ -120,24 +135,27 @@ void TDownloaderThread::ClearStatus() {
   fields.SetStatus(u"");
 }
 
-void TDownloaderThread::ReportFailedTransfer() {
-  ui_.Synchronize([this] { settings.statusLabel->SetTag(kMsgCouldNotUpdate); });
-  const bool hasCurrent = files_ != nullptr && current != kNone && current < files_->size();
-  ShowMessageBox(hasCurrent ? (*files_)[current].path : std::u16string(), u"Unable to download...",
-                 DialogIcon::Error);
+void TDownloaderThread::ReportFailedTransfer(const std::u16string& path) {
+  Sync([this] { settings.statusLabel->SetTag(kMsgCouldNotUpdate); });
+  Box(path, u"Unable to download...", DialogIcon::Error);
+  ShowStatus(kMsgCouldNotUpdate);
+  Apply();
+}
+
+void TDownloaderThread::ReportFailedRun() {
   ShowStatus(kMsgCouldNotUpdate);
   Apply();
 }
 
 void TDownloaderThread::SetLabelsVisible(bool download, bool speed) {
-  ui_.Synchronize([this, download, speed] {
+  Sync([this, download, speed] {
     settings.downloadLabel->SetVisible(download);
     settings.speedLabel->SetVisible(speed);
   });
 }
 
 void TDownloaderThread::SetTaskbarState(Taskbar::State state) {
-  ui_.Synchronize([this, state] {
+  Sync([this, state] {
     if (Taskbar* taskbar = *taskbarRef) {
       taskbar->SetProgressState(state);
     }
@@ -145,10 +163,6 @@ void TDownloaderThread::SetTaskbarState(Taskbar::State state) {
 }
 
 void TDownloaderThread::EndSteps() {
-  if (easyHandle_ != nullptr) {
-    curl_easy_cleanup(easyHandle_);
-    easyHandle_ = nullptr;
-  }
   SetLabelsVisible(false, false);
   fields.SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1);
   fields.SetDownloadStatus(u"").SetSpeed(u"");
@@ -156,20 +170,66 @@ void TDownloaderThread::EndSteps() {
   SetTaskbarState(Taskbar::State::NoProgress);
   buttonsEnabled = true;
   ApplyButtons();
-  completed_ = true;
+}
+
+void TDownloaderThread::TargetOpened(const File& entry, bool first) {
+  if (first) {
+    SetLabelsVisible(true, true);
+    ShowStatus(-kMsgDownloading, entry.path);
+    fields.SetFilePosition(0).SetFileMax(entry.size).SetSpeed(u"");
+    Apply();
+    receivedAtLastTick = 0;
+    return;
+  }
+  // Applied with the progress report at the end of the write call.
+  ShowStatus(-kMsgDownloading, entry.path);
+  fields.SetFilePosition(0).SetFileMax(entry.size);
+}
+
+void TDownloaderThread::ShowBox(const std::u16string& text, const std::u16string& caption,
+                                DialogIcon icon) {
+  Box(text, caption, icon);
+}
+
+StreamWriter::Options TDownloaderThread::WriterOptions() const {
+  StreamWriter::Options options;
+  options.clientFolder = settings.clientFolder;
+  options.selfFileName = selfExecutable_.filename();
+  options.diskReserveBytes = settings.limits.diskReserveBytes;
+  options.stop = StopToken();
+  return options;
+}
+
+void TDownloaderThread::RemoveStaleTemporaries(const ParsedList& parsed) const {
+  std::vector<std::filesystem::path> targets;
+  targets.reserve(parsed.files.size() + 2);
+  for (const File& entry : parsed.files) {
+    targets.push_back(ClientPath(settings.clientFolder, entry.path));
+  }
+  if (parsed.list.self) {
+    const auto self = ClientPath(settings.clientFolder, parsed.list.self->path);
+    targets.push_back(self);
+    targets.push_back(std::filesystem::path(self) += ".new");
+  }
+  platform::RemoveStaleTemporaries(targets);
 }
 
 void TDownloaderThread::Execute() {
   std::vector<File> files;
   files_ = &files;
+  bool succeeded = false;
+  bool replaced = false;
   try {
+    multi_ = curl_multi_init();
     easyHandle_ = curl_easy_init();
-    if (easyHandle_ == nullptr) {
-      ReportFailedTransfer();
+    if (multi_ == nullptr || easyHandle_ == nullptr) {
+      ReportFailedTransfer(u"");
       EndSteps();
-      return;
+      throw std::runtime_error("");  // ends below, as a failed run, after the handles go
     }
-    ui_.Synchronize([this] {
+    // A stop wakes a transfer that waits for the network at once.
+    const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(multi_); });
+    Sync([this] {
       settings.downloadLabel->SetVisible(true);
       settings.speedLabel->SetVisible(true);
       totalMaxShown_ = settings.totalBar->Max();
@@ -192,85 +252,96 @@ void TDownloaderThread::Execute() {
     fields.SetSpeed(u"");
     Apply();
     lastTick = Tick();
-    const bool listFetched = Perform(easyHandle_);
+    bool listFetched = Perform(easyHandle_);
+    // An error page is no list: a 404 or 500 is a failed transfer like a lost connection.
+    long status = 0;
+    curl_easy_getinfo(easyHandle_, CURLINFO_RESPONSE_CODE, &status);
+    listFetched = listFetched && status >= 200 && status < 300;
     curl_easy_reset(easyHandle_);
     if (!listFetched) {
       if (!Terminated()) {
-        ReportFailedTransfer();
+        ReportFailedTransfer(u"");
       }
       EndSteps();
-      return;
-    }
-    ClearStatus();
-    fields.SetSpeed(u"");
-    SetLabelsVisible(false, false);
-    Apply();
-
-    // Everything is read and checked before anything is written.
-    const UpdateList list = ParseUpdateList(body, files);
-    body.clear();
-    if (const auto unsafe = CheckUpdateList(list, files)) {
-      ShowMessageBox(unsafe->path + u": " + unsafe->reason, u"Error in XML file!",
-                     DialogIcon::Error);
-      ShowStatus(kMsgCouldNotUpdate);
+    } else {
+      ClearStatus();
+      fields.SetSpeed(u"");
+      SetLabelsVisible(false, false);
       Apply();
-      files.clear();
-      EndSteps();
-      return;
-    }
 
-    if (list.self) {
-      std::vector<File> entries = std::move(files);
-      files.clear();
-      const SelfOutcome outcome = ReplaceSelf(*list.self);
-      if (outcome == SelfOutcome::Replaced) {
-        return;
-      }
-      if (outcome == SelfOutcome::DownloadFailed) {
+      // The whole list is read and checked before anything is written.
+      ListResult read = ReadUpdateList(std::move(body));
+      body = std::string();
+      if (!read && read.Error().kind == ListError::Kind::Timestamp) {
+        // The application's standard error report; the run stops where it is.
+        Box(read.Error().message, kApplicationTitle, DialogIcon::Error);
+      } else if (!read) {
+        Box(read.Error().message, u"Error in XML file!", DialogIcon::Error);
+        ReportFailedRun();
         EndSteps();
-        return;
+      } else {
+        ParsedList& parsed = read.Value();
+        RemoveStaleTemporaries(parsed);
+        SelfOutcome self = SelfOutcome::Current;
+        if (parsed.list.self) {
+          self = ReplaceSelf(*parsed.list.self);
+        }
+        if (self == SelfOutcome::Replaced) {
+          replaced = true;
+        } else if (self == SelfOutcome::DownloadFailed) {
+          EndSteps();
+        } else {
+          files = std::move(parsed.files);
+          const std::uint64_t timestamp = parsed.list.timestamp;
+          const bool fullCheck =
+              settings.fullCheck ||
+              IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef));
+          if (fullCheck && settings.backup) {
+            const auto backup = settings.clientFolder / "backup";
+            std::error_code ignored;
+            if (std::filesystem::is_directory(backup, ignored)) {
+              std::filesystem::remove_all(backup, ignored);
+            }
+            std::filesystem::create_directory(backup, ignored);
+          }
+          CheckFiles(fullCheck);
+          if (!Terminated()) {
+            OrderLargeFirst(files);
+            succeeded = DownloadFiles();
+            if (succeeded &&
+                IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
+              WriteSavedTimestamp(DataDatPath(settings.clientFolder, settings.gamePath),
+                                  static_cast<std::int64_t>(timestamp));
+              *savedTimestampRef = static_cast<std::int64_t>(timestamp);
+            }
+          }
+          EndSteps();
+        }
       }
-      files = std::move(entries);
     }
-
-    const bool fullCheck =
-        settings.fullCheck ||
-        IsNewerTimestamp(list.timestamp, static_cast<std::uint64_t>(*savedTimestampRef));
-    if (fullCheck && settings.backup) {
-      std::error_code ignored;
-      if (std::filesystem::is_directory("backup", ignored)) {
-        std::filesystem::remove_all("backup", ignored);
-      }
-      std::filesystem::create_directory("backup", ignored);
-    }
-    CheckFiles(fullCheck);
-    if (Terminated()) {
-      EndSteps();
-      return;
-    }
-    OrderLargeFirst(files);
-    const bool downloaded = DownloadFiles();
-    if (downloaded &&
-        IsNewerTimestamp(list.timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
-      // The files reach the disk before the state that vouches for them.
-      platform::SyncFileSystem(std::filesystem::current_path());
-      SaveTimestamp(static_cast<std::int64_t>(list.timestamp));
-      *savedTimestampRef = static_cast<std::int64_t>(list.timestamp);
-    }
-    EndSteps();
   } catch (const std::exception& error) {
     // The application's standard error report; the run stops where it is.
-    AbandonTarget();
-    ShowMessageBox(Utf8ToUtf16(error.what()), kApplicationTitle, DialogIcon::Error);
+    succeeded = false;
+    if (*error.what() != '\0') {
+      Box(Utf8ToUtf16(error.what()), kApplicationTitle, DialogIcon::Error);
+    }
   } catch (...) {
-    AbandonTarget();
+    succeeded = false;
   }
-  // A run stopped by an error skips the end steps, but not the release of its handle.
+  // A run stopped by an error skips the end steps, but not the release of its handles.
   if (easyHandle_ != nullptr) {
     curl_easy_cleanup(easyHandle_);
     easyHandle_ = nullptr;
   }
+  if (multi_ != nullptr) {
+    curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+  }
   files_ = nullptr;
+  outcome_ = replaced       ? RunOutcome::Replaced
+             : Terminated() ? RunOutcome::Stopped
+             : succeeded    ? RunOutcome::Succeeded
+                            : RunOutcome::Failed;
 }
 
 }  // namespace engine

@@ -3,13 +3,13 @@
 // list and reports to the window only through Fields, the apply steps and message boxes.
 //
 // The run's course (Execute) is in DownloaderThread.cpp; its pieces live beside it:
-// Transfer.cpp (libcurl set-up and progress), StreamWriter.cpp (decoding into files),
-// CheckFiles.cpp (local verification), DownloadPhase.cpp (requests), SelfReplace.cpp.
+// Transfer.cpp (libcurl set-up, progress and the speed floor), StreamWriter (decoding into
+// files), CheckFiles.cpp (local verification), DownloadPhase.cpp (requests), SelfReplace.cpp.
 
-#include <bzlib.h>
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -22,7 +22,7 @@
 #include "engine/DownloadSettings.h"
 #include "engine/Fields.h"
 #include "engine/ListOrder.h"
-#include "engine/Md5.h"
+#include "engine/StreamWriter.h"
 #include "engine/Thread.h"
 #include "engine/UiThread.h"
 #include "engine/UpdateList.h"
@@ -32,14 +32,24 @@ namespace engine {
 // The caption of the application's standard error report.
 inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
 
-class TDownloaderThread : public TThread {
+// How a run ended; the window, the terminal mode and the tests all read this.
+enum class RunOutcome {
+  Running,    // not ended yet
+  Succeeded,  // the client is up to date ("You may start the game", "All files are up to date")
+  Failed,     // anything else that ended the run
+  Stopped,    // asked to stop (window closed, Ctrl-C) before it ended
+  Replaced,   // the launcher was replaced and the new one started in its place
+};
+
+class TDownloaderThread : public TThread, private StreamWriter::Events {
  public:
   // Copies the settings. A base address that does not end with "/" shows its box and ends the
   // process with exit code 1. `ui` carries every control change to the user-interface thread.
   TDownloaderThread(bool createSuspended, std::int64_t* savedTimestampRef,
                     Taskbar* const* taskbarRef, const DownloadSettings& settings, UiThread& ui);
   // Asks a running run to stop and waits for it, serving its calls to the user-interface
-  // thread meanwhile.
+  // thread meanwhile. A stop takes effect within moments whatever the run is doing, and leaves
+  // no temporary file behind.
   ~TDownloaderThread() override;
 
   // The launcher's own executable (default: the running one) and what starts its replacement
@@ -50,8 +60,7 @@ class TDownloaderThread : public TThread {
     restart_ = std::move(restart);
   }
 
-  // True once the run has passed its end steps (a run stopped by an error never does).
-  bool Completed() const { return completed_; }
+  RunOutcome Outcome() const { return outcome_; }
 
  protected:
   void Execute() override;
@@ -59,16 +68,24 @@ class TDownloaderThread : public TThread {
  private:
   enum class SelfOutcome { Current, DownloadFailed, Replaced };
 
-  // Reporting.
+  // Reporting. Every wait for the window goes through Sync or Box, which keep the time it took
+  // out of the speed floor's measure.
+  void Sync(const std::function<void()>& fn);
+  void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon);
   void ApplyFields();
   void ApplyButtons();
   void Apply();  // ApplyFields through Synchronize
   void ShowStatus(int message, const std::u16string& trailing = {});
   void ClearStatus();
-  void ReportFailedTransfer();
+  void ReportFailedTransfer(const std::u16string& path);
+  void ReportFailedRun();  // status 3 after a failure that was explained already
   void SetLabelsVisible(bool download, bool speed);
   void SetTaskbarState(Taskbar::State state);
   void EndSteps();
+
+  // Stream writer events.
+  void TargetOpened(const File& entry, bool first) override;
+  void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon) override;
 
   // Transfers.
   void SetCommonOptions(CURL* handle);
@@ -76,21 +93,19 @@ class TDownloaderThread : public TThread {
   static std::size_t ListWriteCallback(char* data, std::size_t size, std::size_t count, void* run);
   static std::size_t StreamWriteCallback(char* data, std::size_t size, std::size_t count,
                                          void* run);
-  void ReportDownloadProgress(std::int64_t n);
-  bool Perform(CURL* handle);  // false on a failed transfer; rethrows a callback's error
-  std::int64_t Tick() const;
-
-  // Stream writer.
   std::size_t WriteStream(const char* data, std::size_t n);
-  enum class Finish { Done, Mismatch, Failed };
-  bool OpenTarget(bool firstTarget, int checkLine);
-  Finish FinishTarget();  // closes, compares the digest, moves into place
-  void AbandonTarget();
-  void CreateTargetFolders();
+  void ReportDownloadProgress(std::int64_t n);
+  // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
+  // callback's error.
+  bool Perform(CURL* handle);
+  std::int64_t Tick() const;
+  StreamWriter::Options WriterOptions() const;
 
   // Phases.
+  void RemoveStaleTemporaries(const ParsedList& parsed) const;
   void CheckFiles(bool fullCheck);
   bool DownloadFiles();
+  bool FlushChangedFolders(const StreamWriter& writer);
   SelfOutcome ReplaceSelf(const SelfEntry& self);
 
   DownloadSettings settings;
@@ -100,9 +115,6 @@ class TDownloaderThread : public TThread {
   std::int64_t nowTick = 0;
   std::int64_t tickFrequency = 0;
   bool buttonsEnabled = false;
-  std::size_t current = kNone;
-  int bzResult = 0;
-  int file = -1;
   std::string url;
   std::string body;
   std::int64_t received = 0;
@@ -110,25 +122,20 @@ class TDownloaderThread : public TThread {
   std::int64_t receivedAtLastTick = 0;
   Fields fields;
 
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
   UiThread& ui_;
+  CURLM* multi_ = nullptr;
   CURL* easyHandle_ = nullptr;
-  bz_stream strm_{};
-  Md5 md5_;
   std::vector<File>* files_ = nullptr;      // the list Execute works on
-  std::filesystem::path target_;            // where the file being written goes
-  std::filesystem::path temporary_;         // where it is written until its digest matched
-  bool digestMismatch_ = false;             // some file of this run failed its digest
+  StreamWriter* writer_ = nullptr;          // the writer of the transfer under way
   std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
   int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
   std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;    // total bar's maximum as last applied
-  std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
+  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
+  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
+  std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
   std::filesystem::path selfExecutable_;
   std::function<bool(const std::filesystem::path&)> restart_;
-  std::filesystem::path finishedTarget_;  // where the writer put the last complete file
-  std::atomic<bool> completed_{false};
+  std::atomic<RunOutcome> outcome_{RunOutcome::Running};
 };
 
 }  // namespace engine

@@ -7,20 +7,24 @@
 #include <vector>
 
 #include "engine/Dialogs.h"
-#include "engine/DiskPath.h"
 #include "engine/Text.h"
 
 namespace engine {
 
-bool FileMD5(const std::u16string& path, Md5Digest& digest) {
-  const int fd = ::open(DiskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
+             std::stop_token stop) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    ShowMessageBox(path, Utf8ToUtf16(std::to_string(errno)), DialogIcon::None);
+    ShowMessageBox(shownPath, Utf8ToUtf16(std::to_string(errno)), DialogIcon::None);
     return false;
   }
   Md5 md5;
   std::vector<std::uint8_t> buffer(65536);
   for (;;) {
+    if (stop.stop_requested()) {
+      ::close(fd);
+      return false;
+    }
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) {
       continue;

@@ -25,6 +25,16 @@ std::string PercentEncode(std::string_view bytes) {
   return escaped.get();
 }
 
+std::size_t PercentEncodedLength(std::string_view bytes) {
+  std::size_t length = 0;
+  for (const char c : bytes) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    length += unreserved ? 1 : 3;
+  }
+  return length;
+}
+
 namespace {
 
 // Addresses separate folders with "/" whatever the system.

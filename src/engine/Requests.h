@@ -11,6 +11,8 @@ namespace engine {
 // libcurl's percent-encoding: every byte other than an ASCII letter, a digit, "-", ".", "_" or
 // "~" becomes "%" and two upper-case hexadecimal digits.
 std::string PercentEncode(std::string_view bytes);
+// The length PercentEncode gives, without building the text.
+std::size_t PercentEncodedLength(std::string_view bytes);
 
 // A file fetched by its own request: baseUrl + the UTF-8 path with "\" turned into "/",
 // percent-encoded, + ".bz2"; "%2F" then turns back into "/". bin\a b.dat gives

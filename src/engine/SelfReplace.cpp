@@ -16,29 +16,42 @@
 #include "engine/Requests.h"
 #include "engine/SelfUpdateScript.h"
 #include "engine/Text.h"
+#include "platform/Files.h"
 
 namespace engine {
 
 TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& self) {
+  // The running launcher by its own path: any folder name, even one that no list path could
+  // spell, hashes the file that is really running.
   Md5Digest digest{};
-  if (!FileMD5(Utf8ToUtf16(selfExecutable_.string()), digest)) {
+  if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest)) {
     digest = Md5Digest{};
   }
   if (HexDigest(digest) == self.hash) {
     return SelfOutcome::Current;
   }
+  if (settings.startedBySelfReplacement) {
+    // Replacing again would start the same chain anew on every start, downloading the launcher
+    // each time: the player gets a working launcher and the operator a hint instead.
+    Box(u"This launcher was just replaced by the one the update server lists, but its digest "
+        u"still differs from the list's (" +
+            Utf8ToUtf16(self.hash) +
+            u"). It is not replaced a second time; the files are brought up to date as usual. "
+            u"If this happens on every start, tell the server's operator.",
+        u"Warning", DialogIcon::Warning);
+    return SelfOutcome::Current;
+  }
   ShowStatus(-kMsgDownloading, self.path);
   Apply();
 
-  std::vector<File>& files = *files_;
-  files.clear();
-  files.emplace_back(false, true, self.path, self.hash.c_str(), self.size);
-  File sentinel;
-  sentinel.size = -1;
-  files.push_back(sentinel);
-  current = 0;
+  std::vector<File> entries;
+  entries.emplace_back(false, true, self.path, self.hash.c_str(), self.size);
+  entries.push_back(File::EndSentinel());
+  StreamWriter writer(WriterOptions(), entries, *this);
+  writer_ = &writer;
   totalSize = self.size;
   received = 0;
+  writer.Begin(0);
 
   url = SelfFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(self.path));
   curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
@@ -46,35 +59,39 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
   SetCommonOptions(easyHandle_);
   lastTick = Tick();
-  finishedTarget_.clear();
-  const bool ok = Perform(easyHandle_);
+  bool ok = false;
+  try {
+    ok = Perform(easyHandle_);
+  } catch (...) {
+    writer_ = nullptr;
+    throw;
+  }
+  writer_ = nullptr;
   // A transfer that ended without the whole stream, or whose digest did not match, replaces
   // nothing: the running launcher stays.
-  if (!ok || current == 0) {
-    AbandonTarget();
-    current = 0;  // the report names the launcher's entry
+  if (!ok || writer.Current() == 0) {
+    writer.Abandon();
     if (!Terminated()) {
-      ReportFailedTransfer();
+      ReportFailedTransfer(self.path);
     }
     return SelfOutcome::DownloadFailed;
   }
-  if (digestMismatch_ || finishedTarget_.empty()) {
-    ShowStatus(kMsgCouldNotUpdate);
-    Apply();
+  if (writer.DigestMismatch() || writer.LastFinished().empty()) {
+    ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
-  curl_easy_cleanup(easyHandle_);
-  easyHandle_ = nullptr;
 
   // The writer put the verified file at <path>.new when the entry names the running launcher,
-  // else at <path> itself; only that file is ever started.
+  // else at <path> itself; only that file is ever started. Its bytes are on the disk already;
+  // the folder is flushed after the rename, so that a power loss never leaves a launcher that
+  // cannot start.
   struct stat running {};
   const mode_t mode =
       (::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777) : 0755) | 0111;
-  const std::filesystem::path written = std::filesystem::absolute(finishedTarget_);
+  const std::filesystem::path written = std::filesystem::absolute(writer.LastFinished());
   std::filesystem::path start = selfExecutable_;
   bool swapped = false;
-  if (finishedTarget_.string().ends_with(".new")) {
+  if (written.native().ends_with(".new")) {
     swapped = ::chmod(written.c_str(), mode) == 0 &&
               ::rename(written.c_str(), selfExecutable_.c_str()) == 0;
   } else {
@@ -85,12 +102,19 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
       ::unlink(selfExecutable_.c_str());
     }
   }
+  if (swapped) {
+    for (const auto& folder : {start.parent_path(), selfExecutable_.parent_path()}) {
+      if (const int code = platform::SyncFolder(folder); code != 0) {
+        errno = code;
+        swapped = false;
+        break;
+      }
+    }
+  }
   if (!swapped || !restart_(start)) {
     const int failure = errno;
-    ShowMessageBox(Utf8ToUtf16(start.string()), Utf8ToUtf16(std::to_string(failure)),
-                   DialogIcon::None);
-    ShowStatus(kMsgCouldNotUpdate);
-    Apply();
+    Box(Utf8ToUtf16(start.string()), Utf8ToUtf16(std::to_string(failure)), DialogIcon::None);
+    ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
   return SelfOutcome::Replaced;

@@ -80,10 +80,14 @@ std::filesystem::path DataDatPath(const std::filesystem::path& folder,
   return folder / (relative + "data.dat");
 }
 
-void SaveTimestamp(std::int64_t timestamp) {
+void WriteSavedTimestamp(const std::filesystem::path& dataDat, std::int64_t timestamp) {
   std::vector<std::uint8_t> bytes;
   platform::AppendLE<std::uint64_t>(bytes, static_cast<std::uint64_t>(timestamp));
-  platform::ReplaceFileAtomically(DataDatPath(launcherFolder, AppSettings.gamePath), bytes);
+  platform::ReplaceFileAtomically(dataDat, bytes);
+}
+
+void SaveTimestamp(std::int64_t timestamp) {
+  WriteSavedTimestamp(DataDatPath(launcherFolder, AppSettings.gamePath), timestamp);
   AppSettings.savedTimestamp = timestamp;
 }
 

@@ -53,8 +53,12 @@ const std::filesystem::path& LauncherFolder();
 std::filesystem::path DataDatPath(const std::filesystem::path& launcherFolder,
                                   const std::u16string& gamePath);
 
-// Writes the timestamp to data.dat (8 bytes, little-endian; the file is replaced atomically),
-// then records it in AppSettings. A failure throws platform::FileError and changes nothing.
+// Writes the timestamp to the data.dat file given (8 bytes, little-endian; the file is replaced
+// atomically and durably). A failure throws platform::FileError and changes nothing.
+void WriteSavedTimestamp(const std::filesystem::path& dataDat, std::int64_t timestamp);
+
+// Writes the timestamp to data.dat beside the game of AppSettings, in the launcher's folder,
+// then records it in AppSettings.
 void SaveTimestamp(std::int64_t timestamp);
 
 }  // namespace engine

@@ -1,25 +1,19 @@
-// The stream writer: decodes the bzip2 streams of a response as they arrive, hashes and writes
-// each into its own file, and moves a file into place only when its stream ended and its digest
-// matched. A response may carry several streams back to back; the decoder's end of stream says
-// where the next file begins.
+#include "engine/StreamWriter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/Dialogs.h"
 #include "engine/DiskPath.h"
-#include "engine/DownloaderThread.h"
 #include "engine/Fatal.h"
-#include "engine/Messages.h"
 #include "engine/Text.h"
+#include "platform/TemporaryFiles.h"
 
 namespace engine {
 namespace {
@@ -30,6 +24,10 @@ constexpr std::size_t kMaxShownBytes = 2048;
 
 std::u16string ErrorCode(int code) {
   return Utf8ToUtf16(std::to_string(code));
+}
+
+std::u16string Megabytes(std::uint64_t bytes) {
+  return Utf8ToUtf16(std::to_string((bytes + 999999) / 1000000));
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -47,179 +45,223 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// A replaced file keeps its permissions; a new program or script becomes executable.
+mode_t ModeFor(const std::filesystem::path& target, int fd) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    return existing.st_mode & 07777;
+  }
+  char head[4] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const bool program = (got >= 4 && std::memcmp(head,
+                                                "\x7F"
+                                                "ELF",
+                                                4) == 0) ||
+                       (got >= 2 && std::memcmp(head, "#!", 2) == 0);
+  return program ? 0755 : 0644;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 }  // namespace
 
-std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size, std::size_t count,
-                                                   void* user) {
-  auto* run = static_cast<TDownloaderThread*>(user);
-  try {
-    if (run->Terminated()) {
-      return 0;
-    }
-    return run->WriteStream(data, size * count);
-  } catch (...) {
-    run->callbackError_ = std::current_exception();
-    return 0;
+StreamWriter::StreamWriter(Options options, std::vector<File>& files, Events& events)
+    : options_(std::move(options)),
+      files_(files),
+      events_(events),
+      diskSpace_(options_.diskReserveBytes) {}
+
+StreamWriter::~StreamWriter() {
+  Abandon();
+}
+
+std::int64_t StreamWriter::ConsumedOfCurrent() const {
+  // The counts outlive the decoder's end, so the last file of a response shows as complete.
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(strm_.total_in_hi32) << 32) |
+                                   strm_.total_in_lo32);
+}
+
+void StreamWriter::Begin(std::size_t first) {
+  current_ = first;
+  setUpPending_ = true;
+}
+
+void StreamWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temporary_.c_str());
+  }
+  if (decoderRunning_) {
+    BZ2_bzDecompressEnd(&strm_);
+    decoderRunning_ = false;
   }
 }
 
-bool TDownloaderThread::OpenTarget(bool firstTarget, int checkLine) {
-  const File& entry = (*files_)[current];
-  std::u16string name = entry.path;
-  if (firstTarget && name == Utf8ToUtf16(selfExecutable_.filename().string())) {
-    name += u".new";
+bool StreamWriter::OpenTarget(bool first, int checkLine) {
+  const File& entry = files_[current_];
+  target_ = ClientPath(options_.clientFolder, entry.path);
+  if (first && Utf16ToUtf8(entry.path) == options_.selfFileName.native()) {
+    target_ += ".new";
   }
-  target_ = DiskPath(name);
-  // A name of its own beside the target, which no listed file can share.
-  std::string pattern = target_.string() + ".part-XXXXXX";
-  file = ::mkstemp(pattern.data());
-  if (file < 0) {
-    const int code = errno;
-    ShowMessageBox(entry.path, ErrorCode(code), DialogIcon::None);
+  fd_ = platform::CreateTemporaryBeside(target_, temporary_);
+  if (fd_ < 0) {
+    events_.ShowBox(entry.path, ErrorCode(errno), DialogIcon::None);
     return false;
   }
-  temporary_ = pattern;
   md5_.Reset();
+  writtenOfCurrent_ = 0;
+  diskSpace_.Reset();
   LAUNCHER_CHECK(BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK, "Units\\DownloaderThread", checkLine);
+  decoderRunning_ = true;
+  events_.TargetOpened(entry, first);
   return true;
 }
 
-TDownloaderThread::Finish TDownloaderThread::FinishTarget() {
+bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
+  const File& entry = files_[current_];
+  if (!diskSpace_.Allow(fd_, count)) {
+    const std::uint64_t needed = writtenOfCurrent_ + count;
+    events_.ShowBox(entry.path + u"\n\nThe disk holding this file has " +
+                        Megabytes(diskSpace_.LastFree()) + u" MB free, and the launcher keeps " +
+                        Megabytes(diskSpace_.Reserve()) +
+                        u" MB of it free. The file needs more "
+                        u"than " +
+                        Megabytes(needed) +
+                        u" MB. Free at least that much disk space, then start the launcher again.",
+                    u"Not enough disk space", DialogIcon::Error);
+    Abandon();
+    return false;
+  }
+  md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes), count));
+  if (!WriteAll(fd_, bytes, count)) {
+    // Nothing more goes through a handle that failed; the target's old file stays.
+    const int code = errno;
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None);
+    Abandon();
+    return false;
+  }
+  writtenOfCurrent_ += count;
+  return true;
+}
+
+bool StreamWriter::FinishTarget() {
   const Md5Digest md = md5_.Final();
   BZ2_bzDecompressEnd(&strm_);
-  const int fd = std::exchange(file, -1);
-  const File& entry = (*files_)[current];
+  decoderRunning_ = false;
+  const int fd = std::exchange(fd_, -1);
+  const File& entry = files_[current_];
   if (md != entry.hash) {
     ::close(fd);
     ::unlink(temporary_.c_str());  // the old file (or none) stays in place
-    ShowMessageBox(u"Hashes mismatch!", entry.path, DialogIcon::Error);
+    events_.ShowBox(u"Hashes mismatch!", entry.path, DialogIcon::Error);
     digestMismatch_ = true;
-    return Finish::Mismatch;
+    return true;
   }
-  // A replaced file keeps its permissions; a new program or script becomes executable.
-  struct stat existing {};
-  mode_t mode = 0644;
-  if (::stat(target_.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    char head[4] = {};
-    if (::pread(fd, head, sizeof head, 0) >= 2 && (std::memcmp(head,
-                                                               "\x7F"
-                                                               "ELF",
-                                                               4) == 0 ||
-                                                   std::memcmp(head, "#!", 2) == 0)) {
-      mode = 0755;
-    }
+  // The bytes reach the disk before the name does: after a power loss the target holds either
+  // its old contents or the complete new ones, never an empty or partial file.
+  bool ok = ::fchmod(fd, ModeFor(target_, fd)) == 0 && ::fsync(fd) == 0;
+  int code = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
   }
-  const bool ok = ::fchmod(fd, mode) == 0 && ::close(fd) == 0 &&
-                  ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
   if (!ok) {
-    const int code = errno;
     ::unlink(temporary_.c_str());
-    ShowMessageBox(entry.path, ErrorCode(code), DialogIcon::None);
-    return Finish::Failed;
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None);
+    return false;
   }
-  finishedTarget_ = target_;
-  return Finish::Done;
+  changedFolders_.insert(FolderOf(target_));
+  lastFinished_ = target_;
+  return true;
 }
 
-void TDownloaderThread::AbandonTarget() {
-  if (file >= 0) {
-    ::close(std::exchange(file, -1));
-    ::unlink(temporary_.c_str());
-    BZ2_bzDecompressEnd(&strm_);
-  }
+void StreamWriter::AdvanceToNextEntry() {
+  do {
+    ++current_;
+  } while (files_[current_].current && !files_[current_].end);
 }
 
-std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
-  const std::vector<File>& list = *files_;
-  if (received == 0 && file < 0) {
+void StreamWriter::ReportDamagedStream(const char* data, std::size_t size) {
+  Abandon();
+  std::u16string shown;
+  for (std::size_t i = 0; i < std::min(size, kMaxShownBytes); ++i) {
+    shown.push_back(static_cast<unsigned char>(data[i]));
+  }
+  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(bzResult_), DialogIcon::None);
+}
+
+StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
+  if (setUpPending_ && fd_ < 0) {
+    setUpPending_ = false;
     if (!OpenTarget(true, 243)) {
-      return 0;
+      return {Result::Failed, 0};
     }
-    ui_.Synchronize([this] {
-      settings.downloadLabel->SetVisible(true);
-      settings.speedLabel->SetVisible(true);
-    });
-    ShowStatus(-kMsgDownloading, list[current].path);
-    fields.SetFilePosition(0).SetFileMax(list[current].size).SetSpeed(u"");
-    Apply();
-    receivedAtLastTick = 0;
   }
+  setUpPending_ = false;
 
   char buffer[kBufferSize];
   strm_.next_in = const_cast<char*>(data);
-  strm_.avail_in = static_cast<unsigned>(n);
+  strm_.avail_in = static_cast<unsigned>(size);
   std::size_t produced = 0;
   // Go on while input remains, and while the decoder filled the whole buffer: it may hold more
   // output of the input it already took.
   while (strm_.avail_in > 0 || produced == kBufferSize) {
-    const unsigned consumedBefore = static_cast<unsigned>(n) - strm_.avail_in;
+    const std::size_t consumedBefore = size - strm_.avail_in;
+    if (options_.stop.stop_requested()) {
+      Abandon();
+      return {Result::Failed, consumedBefore};
+    }
     strm_.next_out = buffer;
     strm_.avail_out = kBufferSize;
-    bzResult = BZ2_bzDecompress(&strm_);
+    bzResult_ = BZ2_bzDecompress(&strm_);
     produced = kBufferSize - strm_.avail_out;
-    if (bzResult == BZ_OK || bzResult == BZ_STREAM_END) {
-      md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(buffer), produced));
-      if (!WriteAll(file, buffer, produced)) {
-        // Nothing more goes through a handle that failed; the target's old file stays.
-        const int code = errno;
-        ShowMessageBox(list[current].path, ErrorCode(code), DialogIcon::None);
-        AbandonTarget();
-        return 0;
-      }
+    if ((bzResult_ == BZ_OK || bzResult_ == BZ_STREAM_END) && produced > 0 &&
+        !WriteDecoded(buffer, produced)) {
+      return {Result::Failed, consumedBefore};
     }
-    if (bzResult == BZ_OK) {
+    if (bzResult_ == BZ_OK) {
       continue;
     }
-    if (bzResult == BZ_STREAM_END) {
-      if (FinishTarget() == Finish::Failed) {
-        return 0;
+    if (bzResult_ == BZ_STREAM_END) {
+      if (!FinishTarget()) {
+        return {Result::Failed, consumedBefore};
       }
       produced = 0;
-      do {
-        ++current;
-      } while (list[current].size == -1 && !list[current].path.empty());
-      if (list[current].size == -1) {
+      AdvanceToNextEntry();
+      if (files_[current_].end) {
         continue;  // the end: any further byte is surplus and fails below
       }
       if (!OpenTarget(false, 292)) {
-        return 0;
+        return {Result::Failed, consumedBefore};
       }
-      ShowStatus(-kMsgDownloading, list[current].path);
-      fields.SetFilePosition(0).SetFileMax(list[current].size);
       continue;
     }
-    if (bzResult == BZ_DATA_ERROR_MAGIC) {
+    if (bzResult_ == BZ_DATA_ERROR_MAGIC) {
       // Not a bzip2 stream where one should begin (an error page): start the decoder afresh and
       // keep the empty target open, so that the request can be repeated from this entry.
       BZ2_bzDecompressEnd(&strm_);
       if (BZ2_bzDecompressInit(&strm_, 0, 0) != BZ_OK) {
+        decoderRunning_ = false;
         throw std::runtime_error("302");
       }
-      received += consumedBefore;
-      return 0;
+      return {Result::NotBzip2, consumedBefore};
     }
     // A damaged stream, or bytes after the last stream.
-    if (file >= 0) {
-      ::close(std::exchange(file, -1));
-      ::unlink(temporary_.c_str());
-    }
-    BZ2_bzDecompressEnd(&strm_);
-    std::u16string shown;
-    for (std::size_t i = 0; i < std::min(n, kMaxShownBytes); ++i) {
-      shown.push_back(static_cast<unsigned char>(data[i]));
-    }
-    ShowMessageBox(shown, u"BZ_Error: " + ErrorCode(bzResult), DialogIcon::None);
-    return 0;
+    ReportDamagedStream(data, size);
+    return {Result::Failed, consumedBefore};
   }
-  ReportDownloadProgress(static_cast<std::int64_t>(n));
-  return n;
+  return {Result::Ok, size};
 }
 
-void TDownloaderThread::CreateTargetFolders() {
+void StreamWriter::CreateTargetFolders() {
   std::set<std::u16string> folders;
-  for (const File& entry : *files_) {
+  for (const File& entry : files_) {
     const auto cut = entry.path.find_last_of(u"\\:");
     if (cut == std::u16string::npos) {
       continue;
@@ -231,14 +273,16 @@ void TDownloaderThread::CreateTargetFolders() {
     }
   }
   for (const auto& folder : folders) {
-    const std::string disk = DiskPath(folder);
+    const std::filesystem::path disk = ClientPath(options_.clientFolder, folder);
     struct stat info {};
     if (::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       continue;
     }
     if (::mkdir(disk.c_str(), 0755) != 0) {
-      ShowMessageBox(folder, ErrorCode(errno), DialogIcon::None);
+      events_.ShowBox(folder, ErrorCode(errno), DialogIcon::None);
+      continue;
     }
+    changedFolders_.insert(FolderOf(disk));
   }
 }
 

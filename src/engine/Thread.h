@@ -4,6 +4,7 @@
 // destructor (StopAndWait), because Execute may use its members until it returns.
 
 #include <atomic>
+#include <stop_token>
 #include <thread>
 
 namespace engine {
@@ -17,9 +18,11 @@ class TThread {
 
   // Starts a thread created suspended; does nothing when it already started.
   void Start();
-  // Asks Execute to end; it ends when it next looks at Terminated.
-  void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
+  // Asks Execute to end; it ends when it next looks at Terminated. Work that waits elsewhere
+  // (other threads, the network) watches the stop token, which this requests.
+  void Terminate() { stop_.request_stop(); }
+  bool Terminated() const { return stop_.stop_requested(); }
+  std::stop_token StopToken() const { return stop_.get_token(); }
   // True once Execute has returned.
   bool Finished() const { return finished_; }
   bool Started() const { return started_; }
@@ -34,7 +37,7 @@ class TThread {
  private:
   void Run();
 
-  std::atomic<bool> terminated_{false};
+  std::stop_source stop_;
   std::atomic<bool> finished_{false};
   std::atomic<bool> started_{false};
   std::thread thread_;

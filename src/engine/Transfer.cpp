@@ -1,4 +1,5 @@
-// libcurl set-up of the run's transfers, the update-list callbacks and progress reporting.
+// libcurl set-up of the run's transfers, the update-list callbacks, progress reporting and the
+// wait for a transfer, which a stop ends at once and the speed floor ends when it trickles.
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,20 +8,21 @@
 
 #include "engine/DownloaderThread.h"
 #include "engine/ProgressText.h"
+#include "engine/SpeedFloor.h"
 #include "engine/Text.h"
 
 namespace engine {
 namespace {
 
-// A list larger than this is not an update list; it would only exhaust memory.
-constexpr std::size_t kMaxListBytes = 128u << 20;
-// A connection that cannot be made, or that stops delivering, fails instead of hanging the
-// launcher forever.
+// A connection that cannot be made fails instead of hanging the launcher; one that is made but
+// delivers too little is the speed floor's to end.
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;
 // Larger pieces per write call: every call waits for the window to show its progress, and at
 // libcurl's default of 16 KiB a fast download would spend its time waiting.
 constexpr long kReceiveBufferBytes = 1024 * 1024;
+// How long one wait for the network may last before the speed floor is looked at again. A stop
+// does not wait for it: it wakes the wait.
+constexpr int kPollMilliseconds = 250;
 
 }  // namespace
 
@@ -35,14 +37,57 @@ void TDownloaderThread::SetCommonOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  if (settings.limits.speedLimitBytesPerSecond > 0) {
+    curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE,
+                     static_cast<curl_off_t>(settings.limits.speedLimitBytesPerSecond));
+  }
 }
 
 bool TDownloaderThread::Perform(CURL* handle) {
   callbackError_ = nullptr;
-  const CURLcode result = curl_easy_perform(handle);
+  SpeedFloor floor(EffectiveSpeedFloor(settings.limits.speedFloorBytesPerSecond,
+                                       settings.limits.speedLimitBytesPerSecond),
+                   settings.limits.speedFloorWindow);
+  const auto start = std::chrono::steady_clock::now();
+  const auto waitedBefore = uiWait_;
+  CURLcode result = CURLE_OK;
+  if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
+    return false;
+  }
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) {
+      break;
+    }
+    if (Terminated()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_off_t down = 0;
+    curl_off_t up = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &up);
+    const auto active = std::chrono::steady_clock::now() - start - (uiWait_ - waitedBefore);
+    if (!floor.Sample(active, static_cast<std::int64_t>(down + up))) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  curl_multi_remove_handle(multi_, handle);
   if (callbackError_) {
     std::rethrow_exception(std::exchange(callbackError_, nullptr));
   }
@@ -78,6 +123,11 @@ std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, s
     if (run->Terminated() || run->body.size() + n > kMaxListBytes) {
       return 0;
     }
+    // Grow by doubling, but never past the cap: the text is the largest part of a list's cost.
+    if (run->body.capacity() < run->body.size() + n) {
+      run->body.reserve(
+          std::min(std::max(run->body.size() + n, 2 * run->body.capacity()), kMaxListBytes));
+    }
     run->body.append(data, n);
     const auto length = static_cast<std::int64_t>(run->body.size());
     run->fields.SetDownloadStatus(Utf8ToUtf16(ListDownloadText(length, run->totalMaxShown_)));
@@ -95,11 +145,35 @@ std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, s
   }
 }
 
+std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size, std::size_t count,
+                                                   void* user) {
+  auto* run = static_cast<TDownloaderThread*>(user);
+  try {
+    if (run->Terminated()) {
+      return 0;
+    }
+    return run->WriteStream(data, size * count);
+  } catch (...) {
+    run->callbackError_ = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
+  const StreamWriter::Outcome outcome = writer_->Write(data, n);
+  if (outcome.result == StreamWriter::Result::NotBzip2) {
+    received += static_cast<std::int64_t>(outcome.consumed);
+  }
+  if (outcome.result != StreamWriter::Result::Ok) {
+    return 0;
+  }
+  ReportDownloadProgress(static_cast<std::int64_t>(n));
+  return n;
+}
+
 void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {
   received += n;
-  const std::int64_t consumed = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(strm_.total_in_hi32) << 32) | strm_.total_in_lo32);
-  fields.SetTotalPosition(received).SetFilePosition(consumed);
+  fields.SetTotalPosition(received).SetFilePosition(writer_->ConsumedOfCurrent());
   fields.SetDownloadStatus(Utf8ToUtf16(DownloadText(received, totalSize)));
   nowTick = Tick();
   if (nowTick - lastTick > tickFrequency) {

@@ -1,13 +1,21 @@
 #include "engine/UpdateList.h"
 
 #include <bit>
+#include <limits>
 #include <pugixml.hpp>
 
-#include "engine/Dialogs.h"
+#include "engine/ParserMemory.h"
 #include "engine/Text.h"
 
 namespace engine {
 namespace {
+
+// pugixml's tree and the File records of one list together stay within this; with the text
+// itself (kMaxListBytes) a list costs well under 256 MB whatever it holds.
+constexpr std::size_t kListMemoryBudget = 128u << 20;
+
+// Every pugixml object of the program is made after this has run.
+const bool allocatorInstalled = (InstallParserAllocator(), true);
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9')
@@ -28,6 +36,54 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// The forms pugixml's integer reading takes (leading blanks, an optional "+", decimal or "0x"
+// hexadecimal digits), but only whole, non-negative numbers that fit: a size that is negative or
+// not a number makes the list unusable instead of quietly becoming something else. A missing
+// attribute is 0.
+std::optional<std::int64_t> ReadSize(const pugi::xml_attribute& attribute) {
+  if (!attribute) {
+    return 0;
+  }
+  const std::string_view text = attribute.value();
+  std::size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (text[at] == '+') {
+    ++at;
+  }
+  int base = 10;
+  if (text.substr(at, 2) == "0x" || text.substr(at, 2) == "0X") {
+    base = 16;
+    at += 2;
+  }
+  const std::size_t end = text.find_first_of(" \t\r\n", at);
+  const std::string_view digits = text.substr(at, end == std::string_view::npos ? end : end - at);
+  if (digits.empty() || (end != std::string_view::npos &&
+                         text.find_first_not_of(" \t\r\n", end) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  for (char c : digits) {
+    const int digit = base == 16 ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (digit < 0 || value > (kMax - static_cast<std::uint64_t>(digit)) / base) {
+      return std::nullopt;
+    }
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+ListError Malformed(std::u16string message) {
+  return ListError{ListError::Kind::Malformed, std::move(message)};
+}
+
+ListError BadSize(const std::u16string& path, const pugi::xml_attribute& size) {
+  return Malformed(path + u": the size \"" + Utf8ToUtf16(size.value()) +
+                   u"\" is not a whole number of bytes");
+}
+
 }  // namespace
 
 File::File(bool isCritical, bool isOnce, std::u16string filePath, const char* hashText,
@@ -44,6 +100,12 @@ File::File(bool isCritical, bool isOnce, std::u16string filePath, const char* ha
     }
     hash[i] = static_cast<std::uint8_t>(16 * high + low);
   }
+}
+
+File File::EndSentinel() {
+  File sentinel;
+  sentinel.end = true;
+  return sentinel;
 }
 
 ConvertError::ConvertError(const std::string& text)
@@ -68,34 +130,75 @@ bool IsNewerTimestamp(std::uint64_t list, std::uint64_t saved) {
   return std::bit_cast<double>(list) > std::bit_cast<double>(saved);
 }
 
-UpdateList ParseUpdateList(std::string_view body, std::vector<File>& files) {
+ListResult ParseUpdateList(std::string body) {
+  (void)allocatorInstalled;
   // The list is a text that ends at its first zero byte.
-  const std::string text(body.substr(0, body.find('\0')));
+  if (const auto zero = body.find('\0'); zero != std::string::npos) {
+    body.resize(zero);
+  }
+  ParserMemoryBudget budget(kListMemoryBudget);
   pugi::xml_document document;
-  const pugi::xml_parse_result result = document.load_string(text.c_str(), pugi::parse_default);
+  const pugi::xml_parse_result result = document.load_buffer_inplace(
+      body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (result.status == pugi::status_out_of_memory) {
+    return MakeUnexpected(Malformed(u"the list is too large to read (it needs more than " +
+                                    Utf8ToUtf16(std::to_string(budget.Limit() >> 20)) +
+                                    u" MB of memory)"));
+  }
   if (result.status != pugi::status_ok) {
-    ShowMessageBox(Utf8ToUtf16(result.description()), u"Error in XML file!", DialogIcon::Error);
+    return MakeUnexpected(Malformed(Utf8ToUtf16(result.description()) + u" (at byte " +
+                                    Utf8ToUtf16(std::to_string(result.offset)) + u")"));
   }
 
-  UpdateList list;
+  ParsedList parsed;
   const pugi::xml_node header = document.document_element().first_child();
-  list.timestamp = HexTimestampToBits(std::string("0x") + header.attribute("timestamp").value());
+  try {
+    parsed.list.timestamp =
+        HexTimestampToBits(std::string("0x") + header.attribute("timestamp").value());
+  } catch (const ConvertError& error) {
+    return MakeUnexpected(ListError{ListError::Kind::Timestamp, Utf8ToUtf16(error.what())});
+  }
 
   pugi::xml_node node = header.next_sibling();
   if (node && std::string_view(node.name()) == "self") {
     SelfEntry self;
     self.path = FromUtf8(node.attribute("path").value());
     self.hash = Lowercase(node.attribute("hash").value());
-    self.size = node.attribute("size").as_llong(0);
-    list.self = std::move(self);
+    const auto size = ReadSize(node.attribute("size"));
+    if (!size) {
+      return MakeUnexpected(BadSize(self.path, node.attribute("size")));
+    }
+    self.size = *size;
+    parsed.list.self = std::move(self);
     node = node.next_sibling();
   }
-  for (; node; node = node.next_sibling()) {
-    files.emplace_back(std::string_view(node.name()) == "critical", !node.attribute("once").empty(),
-                       FromUtf8(node.attribute("path").value()), node.attribute("hash").value(),
-                       node.attribute("size").as_llong(0));
+
+  std::size_t count = 0;
+  for (pugi::xml_node entry = node; entry; entry = entry.next_sibling()) {
+    ++count;
   }
-  return list;
+  auto tooMany = [&] {
+    return MakeUnexpected(Malformed(u"the list has too many entries to read (" +
+                                    Utf8ToUtf16(std::to_string(count)) + u")"));
+  };
+  if (count > budget.Limit() / sizeof(File) || !budget.Charge(count * sizeof(File))) {
+    return tooMany();
+  }
+  parsed.files.reserve(count);
+  for (; node; node = node.next_sibling()) {
+    std::u16string path = FromUtf8(node.attribute("path").value());
+    const auto size = ReadSize(node.attribute("size"));
+    if (!size) {
+      return MakeUnexpected(BadSize(path, node.attribute("size")));
+    }
+    if (!budget.Charge(path.capacity() * sizeof(char16_t))) {
+      return tooMany();
+    }
+    parsed.files.emplace_back(std::string_view(node.name()) == "critical",
+                              !node.attribute("once").empty(), std::move(path),
+                              node.attribute("hash").value(), *size);
+  }
+  return parsed;
 }
 
 }  // namespace engine

@@ -67,4 +67,16 @@ std::optional<UnsafeEntry> CheckUpdateList(const UpdateList& list, const std::ve
   return std::nullopt;
 }
 
+ListResult ReadUpdateList(std::string body) {
+  ListResult parsed = ParseUpdateList(std::move(body));
+  if (!parsed) {
+    return parsed;
+  }
+  if (const auto unsafe = CheckUpdateList(parsed->list, parsed->files)) {
+    return MakeUnexpected(
+        ListError{ListError::Kind::Malformed, unsafe->path + u": " + unsafe->reason});
+  }
+  return parsed;
+}
+
 }  // namespace engine

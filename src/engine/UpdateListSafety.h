@@ -23,4 +23,8 @@ std::optional<std::u16string> UnsafePathReason(const std::u16string& path);
 // may be applied.
 std::optional<UnsafeEntry> CheckUpdateList(const UpdateList& list, const std::vector<File>& files);
 
+// Parses the body and checks the result: a list that can be applied as it stands, or why not.
+// An unsafe entry is a malformed list whose message is "<path>: <reason>".
+ListResult ReadUpdateList(std::string body);
+
 }  // namespace engine

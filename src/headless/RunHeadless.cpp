@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <mutex>
+
 #include "engine/DownloaderThread.h"
 #include "engine/EventLoopUiThread.h"
 #include "engine/Messages.h"
 #include "engine/Settings.h"
 #include "headless/ConsoleFrontEnd.h"
+#include "headless/StopOnSignals.h"
 
 #ifndef LAUNCHER_SKIP_PEER_VERIFICATION
 #define LAUNCHER_SKIP_PEER_VERIFICATION 0
@@ -17,7 +21,16 @@
 
 namespace headless {
 
-int RunHeadless(bool fullCheck) {
+int RunHeadless(bool fullCheck, bool startedBySelfReplacement) {
+  // The run a signal stops, under a lock so that it is never stopped while it is destroyed.
+  std::mutex runMutex;
+  engine::TDownloaderThread* running = nullptr;
+  StopOnSignals signals([&] {
+    std::lock_guard lock(runMutex);
+    if (running != nullptr) {
+      running->Terminate();
+    }
+  });
   if (!engine::LoadSettings()) {
     return 1;
   }
@@ -26,24 +39,37 @@ int RunHeadless(bool fullCheck) {
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), engine::kEnglishBase);
   engine::Taskbar* taskbar = nullptr;
-  const engine::DownloadSettings settings(
+  engine::DownloadSettings settings(
       engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
       fullCheck ? false : engine::AppSettings.backup, fullCheck, &view.status, &view.download,
       &view.speed, &view.fileBar, &view.totalBar, &view.startButton, &view.fullCheckButton,
       &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0, LAUNCHER_SKIP_HOST_VERIFICATION != 0);
-  bool completed = false;
+  settings.clientFolder = engine::LauncherFolder();
+  settings.startedBySelfReplacement = startedBySelfReplacement;
+  engine::RunOutcome outcome = engine::RunOutcome::Running;
   {
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
                                   ui);
+    {
+      std::lock_guard lock(runMutex);
+      running = &run;
+      if (signals.Received()) {
+        run.Terminate();  // a signal that came before the run existed
+      }
+    }
     run.Start();
     ui.ProcessUntil([&] { return run.Finished(); });
-    completed = run.Completed();
+    {
+      std::lock_guard lock(runMutex);
+      running = nullptr;
+    }
+    outcome = run.Outcome();
   }
   view.Finish();
-  // A run stopped by an error keeps whatever status it showed last: only a run that reached its
-  // end steps with one of the two good messages counts.
-  const int tag = view.status.Tag();
-  return completed && (tag == engine::kMsgMayStart || tag == engine::kMsgUpToDate) ? 0 : 1;
+  if (outcome == engine::RunOutcome::Stopped) {
+    std::fputs("Stopped.\n", stderr);
+  }
+  return outcome == engine::RunOutcome::Succeeded ? 0 : 1;
 }
 
 }  // namespace headless

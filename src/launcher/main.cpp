@@ -5,12 +5,14 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "headless/RunHeadless.h"
 #ifdef LAUNCHER_WITH_WINDOW
 #include "window/RunWindow.h"
 #endif
 #include "platform/ExecutablePath.h"
+#include "platform/FolderLock.h"
 #include "platform/Process.h"
 
 #ifndef LAUNCHER_VERSION
@@ -19,6 +21,7 @@
 
 int main(int argc, char** argv) {
   platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const bool startedBySelfReplacement = platform::TakeSelfReplacementMark();
   CLI::App app{"Brings the game client in this launcher's folder up to date."};
   bool headless = false;
   bool fullCheck = false;
@@ -38,18 +41,40 @@ int main(int argc, char** argv) {
   }
 
   // List paths, backup and data.dat resolve inside the client folder however we were started.
+  const std::filesystem::path folder = platform::ExecutableFolder();
   std::error_code error;
-  std::filesystem::current_path(platform::ExecutableFolder(), error);
+  std::filesystem::current_path(folder, error);
   if (error) {
-    std::fprintf(stderr, "Cannot enter the launcher's folder %s: %s\n",
-                 platform::ExecutableFolder().c_str(), error.message().c_str());
+    std::fprintf(stderr, "Cannot enter the launcher's folder %s: %s\n", folder.c_str(),
+                 error.message().c_str());
     return 1;
   }
+  bool windowed = false;
 #ifdef LAUNCHER_WITH_WINDOW
-  if (!headless && !fullCheck) {
-    if (window::DisplayAvailable()) {
-      return window::RunWindow(argc, argv, quitAfterUpdate);
+  windowed = !headless && !fullCheck && window::DisplayAvailable();
+#endif
+
+  // One launcher per client folder: a second one would work on the same files, and each run
+  // removes the temporary files it finds there.
+  std::optional<platform::FolderLock> lock;
+  if (platform::FolderLock::TryLock(folder, lock) == platform::FolderLock::Status::HeldElsewhere) {
+    const std::string text = "Another launcher is already running in " + folder.string() +
+                             ". Wait until it has finished, or close it, and start again.";
+#ifdef LAUNCHER_WITH_WINDOW
+    if (windowed) {
+      window::ShowStartupError(argc, argv, "Error", QString::fromStdString(text));
+      return 1;
     }
+#endif
+    std::fprintf(stderr, "Error: %s\n", text.c_str());
+    return 1;
+  }
+
+#ifdef LAUNCHER_WITH_WINDOW
+  if (windowed) {
+    return window::RunWindow(argc, argv, quitAfterUpdate, startedBySelfReplacement);
+  }
+  if (!headless && !fullCheck) {
     std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
   }
 #else
@@ -57,5 +82,5 @@ int main(int argc, char** argv) {
     std::fputs("This build has no window: updating in the terminal.\n", stderr);
   }
 #endif
-  return headless::RunHeadless(fullCheck);
+  return headless::RunHeadless(fullCheck, startedBySelfReplacement);
 }

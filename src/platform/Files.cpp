@@ -1,11 +1,12 @@
 #include "platform/Files.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +22,6 @@ struct FileDescriptor {
     }
   }
 };
-
-std::filesystem::path TemporarySibling(const std::filesystem::path& file) {
-  static std::atomic<unsigned> counter{0};
-  auto name = file.filename().string();
-  name = "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  return file.parent_path() / name;
-}
 
 }  // namespace
 
@@ -66,11 +60,10 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& file, std:
 
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                            std::filesystem::perms mode) {
-  const auto temporary = TemporarySibling(file);
-  FileDescriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            static_cast<mode_t>(mode))};
+  std::filesystem::path temporary;
+  FileDescriptor out{CreateTemporaryBeside(file, temporary)};
   if (out.fd < 0) {
-    throw FileError("Cannot create", temporary, errno);
+    throw FileError("Cannot create", file, errno);
   }
   auto fail = [&](const char* what) {
     const int code = errno;
@@ -100,6 +93,20 @@ void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const st
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     fail("Cannot replace");
   }
+  const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  if (const int code = SyncFolder(folder); code != 0) {
+    throw FileError("Cannot write", folder, code);
+  }
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno;
+  }
+  const int result = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
 }
 
 }  // namespace platform

@@ -27,8 +27,13 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file);
 // Reads at most `limit` bytes from the start of a file.
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& file, std::size_t limit);
 
-// Writes the bytes to a temporary sibling, flushes it to disk and renames it over `file`, so that
-// readers see either the old or the new contents, never a part. `mode` sets the permission bits.
+// Flushes a folder's entries (names created, renamed or removed in it) to disk. Returns 0, or the
+// errno of the failure.
+int SyncFolder(const std::filesystem::path& folder);
+
+// Writes the bytes to a temporary sibling, flushes it to disk, renames it over `file` and flushes
+// the folder, so that readers see either the old or the new contents, never a part, and a power
+// loss after the return keeps the new contents. `mode` sets the permission bits.
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                            std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write |

@@ -1,10 +1,15 @@
 #include "platform/Process.h"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 namespace {
+
+// Set in the environment of a launcher that a self-replacement started.
+constexpr const char* kSelfReplacedVariable = "LAUNCHER_SELF_REPLACED";
 
 std::vector<std::string>& StoredArguments() {
   static std::vector<std::string> arguments;
@@ -36,16 +41,19 @@ bool ReplaceProcess(const std::filesystem::path& executable) {
     pointers.push_back(argument.data());
   }
   pointers.push_back(nullptr);
+  ::setenv(kSelfReplacedVariable, "1", 1);
   ::execv(executable.c_str(), pointers.data());
+  const int failure = errno;
+  ::unsetenv(kSelfReplacedVariable);
+  errno = failure;
   return false;
 }
 
-void SyncFileSystem(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::syncfs(fd);
-    ::close(fd);
-  }
+bool TakeSelfReplacementMark() {
+  const char* value = std::getenv(kSelfReplacedVariable);
+  const bool marked = value != nullptr && std::string(value) == "1";
+  ::unsetenv(kSelfReplacedVariable);
+  return marked;
 }
 
 }  // namespace platform

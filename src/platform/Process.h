@@ -14,11 +14,12 @@ std::uint32_t CurrentProcessId();
 void SetArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& Arguments();
 
-// Replaces this process with `executable`, given the remembered arguments. Returns (false,
-// errno set) only when that failed.
+// Replaces this process with `executable`, given the remembered arguments, and marks the new
+// process as started by a self-replacement. Returns (false, errno set) only when that failed.
 bool ReplaceProcess(const std::filesystem::path& executable);
 
-// Flushes what was written below `folder` to disk.
-void SyncFileSystem(const std::filesystem::path& folder);
+// Whether this process was started by ReplaceProcess. The mark is read once and removed from
+// the environment, so that the game and anything else started later never inherit it.
+bool TakeSelfReplacementMark();
 
 }  // namespace platform

@@ -72,6 +72,9 @@ void TMainForm::secondlangBtnClick() {
 }
 
 void TMainForm::CloseBtnClick() {
+  // The run stops first, so that it leaves no temporary file behind; then the process ends at
+  // once, as it always has.
+  updater.reset();
   std::_Exit(0);
 }
 

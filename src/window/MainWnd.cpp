@@ -285,10 +285,12 @@ void TMainForm::CreateForeground() {
 }
 
 void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
-  const engine::DownloadSettings settings(
+  engine::DownloadSettings settings(
       engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, lblStatus,
       downloadStatus, speedStatus, file_progress, total_progress, StartBtn, FullCheckBtn, &messages,
       environment_.skipPeerVerification, environment_.skipHostVerification);
+  settings.clientFolder = environment_.folder;
+  settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
   auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
                                                          &taskbar, settings, *environment_.ui);
   if (environment_.configureRun) {

@@ -43,6 +43,7 @@ struct WindowEnvironment {
   std::filesystem::path browserModule;  // the web view's module; empty: beside the launcher
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
+  bool startedBySelfReplacement = false;  // the launcher's runs never replace it again
   std::function<std::unique_ptr<engine::Taskbar>()> createTaskbar;
   std::function<bool(const std::filesystem::path& program, const std::filesystem::path& folder)>
       startProgram;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
 
@@ -44,7 +45,12 @@ bool DisplayAvailable() {
   return reachable;
 }
 
-int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
+void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text) {
+  QApplication application(argc, argv);
+  QMessageBox::critical(nullptr, caption, text);
+}
+
+int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement) {
   // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
@@ -68,6 +74,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
   environment.panelAddress = QUrl(LAUNCHER_PANEL_URL);
   environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
   environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
+  environment.startedBySelfReplacement = startedBySelfReplacement;
   environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
@@ -100,11 +107,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate) {
   if (quitAfterUpdate) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (MainFormFG != nullptr && MainFormFG->updater && MainFormFG->updater->Finished()) {
-        const int tag = MainFormFG->lblStatus->Tag();
-        exitCode = MainFormFG->updater->Completed() &&
-                           (tag == engine::kMsgMayStart || tag == engine::kMsgUpToDate)
-                       ? 0
-                       : 1;
+        exitCode = MainFormFG->updater->Outcome() == engine::RunOutcome::Succeeded ? 0 : 1;
         watch.stop();
         MainForm->close();
       }

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QString>
+
 namespace window {
 
 // The launcher with its window: builds both windows, runs the first update and the event loop.
 // With `quitAfterUpdate` the windows close when the first run has ended, and the exit code says
 // whether it succeeded (for scripts and measurements). Returns the process's exit code.
-int RunWindow(int argc, char** argv, bool quitAfterUpdate);
+// A launcher that a self-replacement started never replaces itself again.
+int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement);
+
+// Shows one box before any window exists (the launcher cannot start) and returns when the
+// player closed it.
+void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text);
 
 // True when a window can be shown: a display the toolkit can reach.
 bool DisplayAvailable();

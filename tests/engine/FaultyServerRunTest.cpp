@@ -314,17 +314,21 @@ TEST_F(FaultyServerRunTest, ContentLengthSizesBothBarsForTheList) {
 }
 
 TEST_F(FaultyServerRunTest, ListFailures) {
-  // A 404 page reaches the parser: this one is well-formed XML without a timestamp, which is
-  // the standard error report, and the run stops where it is.
-  server.SetHandler([](const httplib::Request&, httplib::Response& response) {
-    response.status = 404;
-    response.set_content("<html><body>404 Not Found</body></html>", "text/html");
-  });
-  EXPECT_FALSE(harness.Run());
-  ASSERT_EQ(harness.dialogs.Boxes().size(), 1u);
-  EXPECT_EQ(harness.dialogs.Boxes()[0].text, u"'0x' is not a valid integer value");
-  EXPECT_EQ(harness.dialogs.Boxes()[0].caption, engine::kApplicationTitle);
-  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});
+  // An error page is no list, however well-formed: a failed transfer, never parsed.
+  for (const int status : {404, 500, 503}) {
+    SCOPED_TRACE(status);
+    FaultyServer failing;
+    failing.SetHandler([status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content("<html><body>Not here</body></html>", "text/html");
+    });
+    testing_support::TempDir place;
+    RunHarness run(place / "game", failing.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ExpectFailedTransfer(run, "");
+    EXPECT_EQ(run.dialogs.Boxes().size(), 1u) << run.BoxesText();
+    EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
+  }
 
   // Nobody listening: one box with an empty text, then the end steps.
   testing_support::TempDir place;
@@ -333,6 +337,17 @@ TEST_F(FaultyServerRunTest, ListFailures) {
   EXPECT_FALSE(unreachable.Run());
   ExpectFailedTransfer(unreachable, "");
   EXPECT_EQ(unreachable.dialogs.Boxes().size(), 1u);
+}
+
+// A list without a timestamp is the standard error report, and the run stops where it is.
+TEST_F(FaultyServerRunTest, AListWithoutTimestampStopsTheRunWithTheConversionError) {
+  server.Put("files.xml", "<files><header/></files>");
+  EXPECT_FALSE(harness.Run());
+  ASSERT_EQ(harness.dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(harness.dialogs.Boxes()[0].text, u"'0x' is not a valid integer value");
+  EXPECT_EQ(harness.dialogs.Boxes()[0].caption, engine::kApplicationTitle);
+  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});
+  EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
 }
 
 TEST_F(FaultyServerRunTest, AResetConnectionFailsTheTransfer) {
@@ -399,7 +414,7 @@ TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceFailsTheRunCleanly) {
   EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_EQ(harness.BoxCaptions().back(), "Unable to download...");
   EXPECT_TRUE(harness.startButton.enabled);
-  EXPECT_TRUE(harness.completed);
+  EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
   EXPECT_EQ(Local("a.dat"), "alpha");
   EXPECT_FALSE(HasPartialFiles(folder));
 }
@@ -409,7 +424,8 @@ TEST_F(FaultyServerRunTest, AStateThatCannotBeSavedIsNoSuccess) {
   fs::create_directories(folder);
   WriteFile(folder / "bin", "in the way");
   EXPECT_FALSE(harness.Run());
-  EXPECT_FALSE(harness.completed);  // the error report stops the run before its end steps
+  EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
+  EXPECT_FALSE(harness.startButton.enabled);  // the error report stops the run before its end steps
   EXPECT_EQ(harness.BoxCaptions().back(), "Orvane Quillmoor");
   EXPECT_EQ(Local("c.dat"), "charlie");
 }

@@ -41,7 +41,7 @@ TEST(ListOrder, CriticalEntriesMoveToTheFront) {
 }
 
 TEST(ListOrder, LargeFilesMoveToTheFront) {
-  const File sentinel = Entry(u"", -1);
+  const File sentinel = File::EndSentinel();
   const struct {
     std::vector<File> files;
     std::u16string expected;
@@ -65,7 +65,7 @@ TEST(ListOrder, BatchesAreCutWhenTheSumFirstExceedsTheBudget) {
     for (auto size : sizes) {
       files.push_back(Entry(u"f", size));
     }
-    files.push_back(Entry(u"", -1));
+    files.push_back(File::EndSentinel());
     return files;
   };
   const struct {

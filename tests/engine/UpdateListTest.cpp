@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Text.h"
 #include "support/RecordingDialogs.h"
@@ -18,17 +19,17 @@ constexpr std::array<std::uint8_t, 16> kHashBytes = {
     0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
 struct Parsed {
-  UpdateList list;
-  std::vector<File> files;
+  ListResult result;
   std::vector<testing_support::ShownBox> boxes;
+
+  const UpdateList& list() const { return result->list; }
+  const std::vector<File>& files() const { return result->files; }
 };
 
-Parsed Parse(std::string_view body) {
+Parsed Parse(std::string body) {
   RecordingDialogs dialogs;
-  Parsed parsed;
-  parsed.list = ParseUpdateList(body, parsed.files);
-  parsed.boxes = dialogs.Boxes();
-  return parsed;
+  ListResult result = ParseUpdateList(std::move(body));
+  return Parsed{std::move(result), dialogs.Boxes()};
 }
 
 TEST(UpdateList, ReadsHeaderSelfAndEntriesInDocumentOrder) {
@@ -42,23 +43,28 @@ TEST(UpdateList, ReadsHeaderSelfAndEntriesInDocumentOrder) {
       "  <file path=\"data\\a&amp;b.dat\" hash=\"0123456789ABCDEF0123456789ABCDEF\" size=\"20\" "
       "once=\"\"><nested path=\"x\"/></file>\n"
       "</files>");
+  ASSERT_TRUE(parsed.result.HasValue()) << Utf16ToUtf8(parsed.result.Error().message);
   EXPECT_TRUE(parsed.boxes.empty());
-  EXPECT_EQ(parsed.list.timestamp, 255u);
-  ASSERT_TRUE(parsed.list.self);
-  EXPECT_EQ(parsed.list.self->path, u"launcher.exe");
-  EXPECT_EQ(parsed.list.self->hash, "abcdef0123456789abcdef0123456789");
-  EXPECT_EQ(parsed.list.self->size, 77);
-  ASSERT_EQ(parsed.files.size(), 2u);
-  EXPECT_TRUE(parsed.files[0].critical);
-  EXPECT_FALSE(parsed.files[0].once);
-  EXPECT_EQ(parsed.files[0].path, u"bin\\client.exe");
-  EXPECT_EQ(parsed.files[0].hash, kHashBytes);
-  EXPECT_EQ(parsed.files[0].size, 10);
-  EXPECT_FALSE(parsed.files[1].critical);
-  EXPECT_TRUE(parsed.files[1].once);
-  EXPECT_EQ(parsed.files[1].path, u"data\\a&b.dat");
-  EXPECT_EQ(parsed.files[1].hash, kHashBytes);  // upper case gives the same bytes
-  EXPECT_TRUE(parsed.files[1].hashValid);
+  EXPECT_EQ(parsed.list().timestamp, 255u);
+  ASSERT_TRUE(parsed.list().self);
+  EXPECT_EQ(parsed.list().self->path, u"launcher.exe");
+  EXPECT_EQ(parsed.list().self->hash, "abcdef0123456789abcdef0123456789");
+  EXPECT_EQ(parsed.list().self->size, 77);
+  const auto& files = parsed.files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files[0].critical);
+  EXPECT_FALSE(files[0].once);
+  EXPECT_EQ(files[0].path, u"bin\\client.exe");
+  EXPECT_EQ(files[0].hash, kHashBytes);
+  EXPECT_EQ(files[0].size, 10);
+  EXPECT_FALSE(files[1].critical);
+  EXPECT_TRUE(files[1].once);
+  EXPECT_EQ(files[1].path, u"data\\a&b.dat");
+  EXPECT_EQ(files[1].hash, kHashBytes);  // upper case gives the same bytes
+  EXPECT_TRUE(files[1].hashValid);
+  for (const File& file : files) {
+    EXPECT_FALSE(file.current || file.end);  // marks are the run's, never the list's
+  }
 }
 
 // One entry after the header; the table gives its attributes and what it must become.
@@ -81,10 +87,14 @@ TEST(UpdateList, EntryAttributes) {
        true, 0, true},
       {"hex size", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='0x10'/>", false,
        false, 16, true},
-      {"size not a number", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='ab'/>",
-       false, false, 0, true},
-      {"negative size", "<file path='p' hash='0123456789abcdef0123456789abcdef' size='-3'/>", false,
-       false, -3, true},
+      {"size with a plus and blanks",
+       "<file path='p' hash='0123456789abcdef0123456789abcdef' "
+       "size=' +7 '/>",
+       false, false, 7, true},
+      {"largest size",
+       "<file path='p' hash='0123456789abcdef0123456789abcdef' "
+       "size='9223372036854775807'/>",
+       false, false, INT64_MAX, true},
       {"34-character hash", "<file path='p' hash='0123456789abcdef0123456789abcdefZZ'/>", false,
        false, 0, true},
       {"31-character hash", "<file path='p' hash='0123456789abcdef0123456789abcde'/>", false, false,
@@ -95,8 +105,9 @@ TEST(UpdateList, EntryAttributes) {
   };
   for (const auto& c : cases) {
     const auto parsed = Parse("<r><h timestamp='1'/>" + c.entry + "</r>");
-    ASSERT_EQ(parsed.files.size(), 1u) << c.what;
-    const File& file = parsed.files[0];
+    ASSERT_TRUE(parsed.result.HasValue()) << c.what;
+    ASSERT_EQ(parsed.files().size(), 1u) << c.what;
+    const File& file = parsed.files()[0];
     EXPECT_EQ(file.critical, c.critical) << c.what;
     EXPECT_EQ(file.once, c.once) << c.what;
     EXPECT_EQ(file.size, c.size) << c.what;
@@ -107,24 +118,54 @@ TEST(UpdateList, EntryAttributes) {
   }
 }
 
+// A size that is negative or not a number would pass for something else (-1 once stood for the
+// end of the list inside the run): the whole list is refused, naming the entry.
+TEST(UpdateList, SizesThatAreNotWholeNumbersRefuseTheList) {
+  const char* sizes[] = {"-1",
+                         "-3",
+                         "-0",
+                         "ab",
+                         "12ab",
+                         "",
+                         " ",
+                         "0x",
+                         "1.5",
+                         "9223372036854775808",
+                         "0x8000000000000000",
+                         "1 2"};
+  for (const char* size : sizes) {
+    for (const std::string element : {"file", "self"}) {
+      const auto parsed =
+          Parse(std::string("<r><h timestamp='1'/><") + element + " path='bad' hash='" + kHash +
+                "' size='" + size + "'/><file path='later' hash='" + kHash + "'/></r>");
+      ASSERT_FALSE(parsed.result.HasValue()) << element << " size '" << size << "'";
+      EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed);
+      EXPECT_EQ(parsed.result.Error().message,
+                u"bad: the size \"" + Utf8ToUtf16(size) + u"\" is not a whole number of bytes");
+    }
+  }
+}
+
 TEST(UpdateList, SelfOnlyInSecondPlace) {
   const auto parsed = Parse(
       "<r><h timestamp='1'/><file path='a' hash='0123456789abcdef0123456789abcdef'/>"
       "<self path='s' hash='0123456789abcdef0123456789abcdef' size='3' once=''/></r>");
-  EXPECT_FALSE(parsed.list.self);
-  ASSERT_EQ(parsed.files.size(), 2u);
-  EXPECT_EQ(parsed.files[1].path, u"s");
-  EXPECT_EQ(parsed.files[1].size, 3);
-  EXPECT_TRUE(parsed.files[1].once);
+  ASSERT_TRUE(parsed.result.HasValue());
+  EXPECT_FALSE(parsed.list().self);
+  ASSERT_EQ(parsed.files().size(), 2u);
+  EXPECT_EQ(parsed.files()[1].path, u"s");
+  EXPECT_EQ(parsed.files()[1].size, 3);
+  EXPECT_TRUE(parsed.files()[1].once);
 }
 
 TEST(UpdateList, TextBetweenEntriesBecomesAnEntryWithoutDigest) {
   const auto parsed = Parse(
       "<r><h timestamp='1'/>stray text<file path='a' hash='0123456789abcdef0123456789abcdef'/>"
       "</r>");
-  ASSERT_EQ(parsed.files.size(), 2u);
-  EXPECT_EQ(parsed.files[0].path, u"");
-  EXPECT_FALSE(parsed.files[0].hashValid);
+  ASSERT_TRUE(parsed.result.HasValue());
+  ASSERT_EQ(parsed.files().size(), 2u);
+  EXPECT_EQ(parsed.files()[0].path, u"");
+  EXPECT_FALSE(parsed.files()[0].hashValid);
 }
 
 TEST(UpdateList, TimestampConversion) {
@@ -143,12 +184,13 @@ TEST(UpdateList, TimestampConversion) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    std::vector<File> files;
-    const std::string body = "<r><h " + c.attribute + "/></r>";
+    const auto parsed = Parse("<r><h " + c.attribute + "/></r>");
     if (c.bits) {
-      EXPECT_EQ(ParseUpdateList(body, files).timestamp, *c.bits) << c.attribute;
+      ASSERT_TRUE(parsed.result.HasValue()) << c.attribute;
+      EXPECT_EQ(parsed.list().timestamp, *c.bits) << c.attribute;
     } else {
-      EXPECT_THROW(ParseUpdateList(body, files), ConvertError) << c.attribute;
+      ASSERT_FALSE(parsed.result.HasValue()) << c.attribute;
+      EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Timestamp) << c.attribute;
     }
   }
   try {
@@ -159,45 +201,57 @@ TEST(UpdateList, TimestampConversion) {
   }
 }
 
-TEST(UpdateList, EmptyRootFailsTheConversionOfBareHexPrefixWithoutAParseBox) {
-  RecordingDialogs dialogs;
-  std::vector<File> files;
-  try {
-    ParseUpdateList("<files/>", files);
-    FAIL() << "no error";
-  } catch (const ConvertError& error) {
-    EXPECT_STREQ(error.what(), "'0x' is not a valid integer value");
-  }
-  EXPECT_TRUE(dialogs.Boxes().empty());
+TEST(UpdateList, EmptyRootFailsTheConversionOfBareHexPrefixWithoutABox) {
+  const auto parsed = Parse("<files/>");
+  ASSERT_FALSE(parsed.result.HasValue());
+  EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Timestamp);
+  EXPECT_EQ(parsed.result.Error().message, u"'0x' is not a valid integer value");
+  EXPECT_TRUE(parsed.boxes.empty());
 }
 
-TEST(UpdateList, ParseErrorShowsItsDescriptionAndKeepsWhatWasRead) {
-  const auto parsed = Parse(
-      "<r><h timestamp='2'/><file path='a' hash='0123456789abcdef0123456789abcdef'/>"
-      "<file path='b' hash='0123456789abcdef0123456789abcdef'/><file path='c' <broken");
-  ASSERT_EQ(parsed.boxes.size(), 1u);
-  EXPECT_EQ(parsed.boxes[0].caption, u"Error in XML file!");
-  EXPECT_EQ(parsed.boxes[0].icon, DialogIcon::Error);
-  EXPECT_FALSE(parsed.boxes[0].text.empty());
-  EXPECT_EQ(parsed.list.timestamp, 2u);
-  ASSERT_GE(parsed.files.size(), 2u);
-  EXPECT_EQ(parsed.files[0].path, u"a");
-  EXPECT_EQ(parsed.files[1].path, u"b");
+// A list cut short anywhere before the root's end tag (a dropped connection, a proxy) is never
+// taken for a shorter list.
+TEST(UpdateList, EveryCutBeforeTheEndOfTheRootIsAnError) {
+  std::string list = "<?xml version=\"1.0\"?>\n<files>\n  <header timestamp=\"1F\"/>\n";
+  list += "  <self path=\"launcher\" hash=\"" + std::string(kHash) + "\" size=\"12\"/>\n";
+  for (int i = 0; i < 5; ++i) {
+    list += "  <file path=\"data\\f" + std::to_string(i) + ".dat\" hash=\"" + kHash + "\" size=\"" +
+            std::to_string(100 + i) + "\"/>\n";
+  }
+  list += "  <critical path=\"bin\\game\" hash=\"" + std::string(kHash) + "\" size=\"7\"/>\n";
+  const std::size_t rootEnd = list.size() + std::string("</files").size();
+  list += "</files>\n";
+  ASSERT_TRUE(Parse(list).result.HasValue());
+  for (std::size_t cut = 0; cut < rootEnd; ++cut) {
+    const auto parsed = Parse(list.substr(0, cut));
+    ASSERT_FALSE(parsed.result.HasValue()) << "cut at " << cut;
+    EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed) << "cut at " << cut;
+    EXPECT_TRUE(parsed.boxes.empty()) << "cut at " << cut;  // the run shows the one box
+  }
+}
+
+TEST(UpdateList, ParseErrorNamesTheProblemAndWhere) {
+  const auto parsed = Parse("<r><h timestamp='2'/><file path='c' <broken");
+  ASSERT_FALSE(parsed.result.HasValue());
+  EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed);
+  EXPECT_EQ(parsed.result.Error().message, u"Error parsing start element tag (at byte 36)");
 }
 
 TEST(UpdateList, BodyEndsAtItsFirstZeroByte) {
   const std::string body("<r><h timestamp='3'/></r>\0<garbage", 35);
   const auto parsed = Parse(body);
+  ASSERT_TRUE(parsed.result.HasValue());
   EXPECT_TRUE(parsed.boxes.empty());
-  EXPECT_EQ(parsed.list.timestamp, 3u);
+  EXPECT_EQ(parsed.list().timestamp, 3u);
 }
 
 TEST(UpdateList, OverlongPathWarnsAndKeepsTheFirst4095Units) {
   const std::string path(5000, 'p');
   const auto parsed =
       Parse("<r><h timestamp='1'/><file path='" + path + "' hash='" + kHash + "'/></r>");
-  ASSERT_EQ(parsed.files.size(), 1u);
-  EXPECT_EQ(parsed.files[0].path, std::u16string(4095, u'p'));
+  ASSERT_TRUE(parsed.result.HasValue());
+  ASSERT_EQ(parsed.files().size(), 1u);
+  EXPECT_EQ(parsed.files()[0].path, std::u16string(4095, u'p'));
   ASSERT_EQ(parsed.boxes.size(), 1u);
   EXPECT_EQ(parsed.boxes[0].caption, u"Warning");
   EXPECT_EQ(parsed.boxes[0].text, u"Too long: \"" + Utf8ToUtf16(path) + u"\"");

@@ -29,16 +29,17 @@ bool RunHarness::Run(const RunOptions& options) {
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), options.language);
 
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder_);
   {
     engine::EventLoopUiThread ui;
     engine::Taskbar* taskbar = options.taskbar;
-    const engine::DownloadSettings settings(
-        engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
-        options.fullCheck ? false : engine::AppSettings.backup, options.fullCheck, &status,
-        &download, &speed, &fileBar, &totalBar, &startButton, &fullCheckButton, &messages, false,
-        false);
+    engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
+                                      options.fullCheck ? false : engine::AppSettings.backup,
+                                      options.fullCheck, &status, &download, &speed, &fileBar,
+                                      &totalBar, &startButton, &fullCheckButton, &messages, false,
+                                      false);
+    settings.clientFolder = folder_;
+    settings.startedBySelfReplacement = options.startedBySelfReplacement;
+    settings.limits = options.limits;
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
                                   ui);
     run.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));
@@ -47,11 +48,23 @@ bool RunHarness::Run(const RunOptions& options) {
       return options.restartSucceeds;
     });
     run.Start();
-    ui.ProcessUntil([&] { return run.Finished(); });
-    completed = run.Completed();
+    std::optional<std::chrono::steady_clock::time_point> stopAsked;
+    ui.ProcessUntil([&] {
+      if (run.Finished()) {
+        return true;
+      }
+      if (options.stopWhen && !stopAsked && options.stopWhen()) {
+        stopAsked = std::chrono::steady_clock::now();
+        run.Terminate();
+      }
+      return false;
+    });
+    run.WaitFor();
+    stopTook = stopAsked ? std::chrono::steady_clock::now() - *stopAsked
+                         : std::chrono::steady_clock::duration{};
+    outcome = run.Outcome();
   }
-  std::filesystem::current_path(previous);
-  return completed && (status.tag == engine::kMsgMayStart || status.tag == engine::kMsgUpToDate);
+  return outcome == engine::RunOutcome::Succeeded;
 }
 
 std::vector<std::string> RunHarness::BoxCaptions() const {

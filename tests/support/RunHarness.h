@@ -2,13 +2,17 @@
 // Runs one real update run in-process: recording controls stand in for the window, the test's
 // own thread is the user-interface thread, and the launcher's folder is a test folder.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Controls.h"
+#include "engine/DownloadSettings.h"
+#include "engine/DownloaderThread.h"
 #include "engine/Messages.h"
 #include "support/RecordingDialogs.h"
 
@@ -76,6 +80,11 @@ struct RunOptions {
   std::optional<std::filesystem::path> selfExecutable;
   int language = engine::kEnglishBase;
   bool restartSucceeds = true;  // what starting the new launcher reports
+  bool startedBySelfReplacement = false;
+  engine::RunLimits limits;
+  // Looked at while the run goes on (on the test's thread, about every 20 ms): once it holds,
+  // the run is asked to stop, as closing the window does.
+  std::function<bool()> stopWhen;
 };
 
 class RunHarness {
@@ -83,7 +92,7 @@ class RunHarness {
   // `folder` is the launcher's folder (the client being updated); it is created.
   RunHarness(std::filesystem::path folder, std::string baseUrl);
 
-  // Runs one update to its end. Returns whether it ended with message 6 or 7.
+  // Runs one update to its end. Returns whether it succeeded (message 6 or 7).
   bool Run(const RunOptions& options = {});
 
   RecordingLabel status, download, speed;
@@ -91,7 +100,9 @@ class RunHarness {
   RecordingButton startButton, fullCheckButton;
   RecordingDialogs dialogs;
   std::vector<std::filesystem::path> restarts;  // what the run asked to start in its place
-  bool completed = false;                       // the last run passed its end steps
+  engine::RunOutcome outcome = engine::RunOutcome::Running;  // how the last run ended
+  // From the stop request of stopWhen to the end of the run's thread; zero without a stop.
+  std::chrono::steady_clock::duration stopTook{};
 
   const std::filesystem::path& Folder() const { return folder_; }
   // Captions of the boxes shown so far, for messages.

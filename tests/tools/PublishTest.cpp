@@ -31,8 +31,13 @@ struct ReadBack {
 ReadBack ReadList(const fs::path& out) {
   testing_support::RecordingDialogs dialogs;
   ReadBack back;
-  back.list = engine::ParseUpdateList(ReadFile(out / "files.xml"), back.files);
+  engine::ListResult read = engine::ParseUpdateList(ReadFile(out / "files.xml"));
+  EXPECT_TRUE(read.HasValue());
   EXPECT_TRUE(dialogs.Boxes().empty());
+  if (read) {
+    back.list = read->list;
+    back.files = std::move(read->files);
+  }
   return back;
 }
 

@@ -88,22 +88,19 @@ std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) 
   }
   SilentDialogs dialogs;
   engine::SetDialogs(&dialogs);
-  PreviousList previous;
-  std::vector<engine::File> files;
-  try {
-    const auto list = engine::ParseUpdateList(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), files);
-    previous.timestamp = list.timestamp;
-    if (list.self) {
-      previous.entries.self =
-          ListedFile{engine::Utf16ToUtf8(list.self->path), list.self->hash, list.self->size};
-    }
-  } catch (const std::exception&) {
-    dialogs.failed = true;
-  }
+  engine::ListResult read = engine::ParseUpdateList(
+      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   engine::SetDialogs(nullptr);
-  if (dialogs.failed) {
+  if (!read || dialogs.failed) {
     return std::nullopt;
+  }
+  PreviousList previous;
+  const engine::UpdateList& list = read->list;
+  const std::vector<engine::File>& files = read->files;
+  previous.timestamp = list.timestamp;
+  if (list.self) {
+    previous.entries.self =
+        ListedFile{engine::Utf16ToUtf8(list.self->path), list.self->hash, list.self->size};
   }
   for (const auto& entry : files) {
     previous.entries.files.push_back(ListedFile{engine::Utf16ToUtf8(entry.path),

@@ -1,0 +1,115 @@
+#pragma once
+// The stream writer: decodes the bzip2 streams of a response as they arrive, hashes and writes
+// each into a temporary beside its target, and moves a file into place only when its stream
+// ended, its digest matched and its bytes are on the disk. A response may carry several streams
+// back to back; the decoder's end of stream says where the next file begins, and the state
+// carries over from one response of a download phase to the next.
+
+#include <bzlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "engine/DiskSpace.h"
+#include "engine/Md5.h"
+#include "engine/UpdateList.h"
+
+namespace engine {
+
+enum class DialogIcon;
+
+class StreamWriter {
+ public:
+  // What the writer tells the run as it goes.
+  class Events {
+   public:
+    virtual ~Events() = default;
+    // A target was opened for `entry`: the first of the phase, or the next stream of a response.
+    virtual void TargetOpened(const File& entry, bool first) = 0;
+    // Shows a box to the player and returns when it was closed.
+    virtual void ShowBox(const std::u16string& text, const std::u16string& caption,
+                         DialogIcon icon) = 0;
+  };
+
+  struct Options {
+    std::filesystem::path clientFolder;
+    // The running launcher's file name: a first target of that name is written as "<name>.new".
+    std::filesystem::path selfFileName;
+    std::uint64_t diskReserveBytes = 64u << 20;
+    std::stop_token stop;
+  };
+
+  enum class Result {
+    Ok,        // every byte taken
+    NotBzip2,  // no bzip2 stream where one should begin: the target stays open and empty
+    Failed,    // a damaged stream, surplus bytes, a file-system failure or a stop; told already
+  };
+  struct Outcome {
+    Result result = Result::Ok;
+    std::size_t consumed = 0;  // bytes of this call the decoder took before it stopped
+  };
+
+  // `files` is the run's list of work, closed by the end sentinel; it must outlive the writer.
+  StreamWriter(Options options, std::vector<File>& files, Events& events);
+  ~StreamWriter();
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+
+  // Creates every folder the listed paths need, parents first. A folder that cannot be made is
+  // reported by a box; the file below it then fails when its target is created.
+  void CreateTargetFolders();
+
+  // The streams of the next response begin with the entry at `first`; the first data opens its
+  // target (with the launcher's ".new" rule).
+  void Begin(std::size_t first);
+  Outcome Write(const char* data, std::size_t size);
+  // Closes the open target, if any, and removes its temporary: the target's old file stays.
+  void Abandon();
+
+  std::size_t Current() const { return current_; }
+  bool TargetOpen() const { return fd_ >= 0; }
+  // Compressed bytes of the current file's stream taken so far.
+  std::int64_t ConsumedOfCurrent() const;
+  // The decoder's last result; a request that begins clears it.
+  int DecoderResult() const { return bzResult_; }
+  void ClearDecoderResult() { bzResult_ = BZ_OK; }
+  // Some file of the phase failed its digest (and was not put in place).
+  bool DigestMismatch() const { return digestMismatch_; }
+  // Where the last complete file was put.
+  const std::filesystem::path& LastFinished() const { return lastFinished_; }
+  // Folders that received a new name (a file moved into place, a folder made): flushed before
+  // the run may say that it succeeded.
+  const std::set<std::filesystem::path>& ChangedFolders() const { return changedFolders_; }
+
+ private:
+  bool OpenTarget(bool first, int checkLine);
+  bool FinishTarget();  // false when the file could not be put in place
+  void AdvanceToNextEntry();
+  bool WriteDecoded(const char* bytes, std::size_t count);
+  void ReportDamagedStream(const char* data, std::size_t size);
+
+  Options options_;
+  std::vector<File>& files_;
+  Events& events_;
+  std::size_t current_ = 0;
+  bool setUpPending_ = false;
+  int fd_ = -1;
+  bz_stream strm_{};
+  bool decoderRunning_ = false;
+  int bzResult_ = BZ_OK;
+  Md5 md5_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::uint64_t writtenOfCurrent_ = 0;
+  DiskSpace diskSpace_;
+  bool digestMismatch_ = false;
+  std::filesystem::path lastFinished_;
+  std::set<std::filesystem::path> changedFolders_;
+};
+
+}  // namespace engine
