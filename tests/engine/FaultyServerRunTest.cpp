@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <set>
+
+#include "Publish.h"
 #include "engine/DownloaderThread.h"
 #include "engine/Messages.h"
 #include "engine/Text.h"
@@ -10,60 +14,22 @@
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"
 #include "support/RunHarness.h"
+#include "support/ServedClient.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Bzip2;
+using testing_support::Entry;
 using testing_support::FaultyServer;
+using testing_support::HasPartialFiles;
 using testing_support::Md5Hex;
+using testing_support::Publish;
 using testing_support::ReadFile;
 using testing_support::RunHarness;
 using testing_support::RunOptions;
 using testing_support::WriteFile;
-
-struct Entry {
-  std::string path;  // as listed, "\" between folders
-  std::string contents;
-  bool critical = false;
-  std::int64_t listedSize = -1;  // the size the list gives; -1: the stream's real size
-};
-
-// Serves a list of the entries and one stream per entry.
-void Publish(FaultyServer& server, const std::vector<Entry>& entries,
-             const std::optional<Entry>& self = std::nullopt, std::string timestamp = "10") {
-  std::string list = "<files><header timestamp='" + timestamp + "'/>";
-  auto add = [&](const char* element, const Entry& entry) {
-    std::string name = entry.path;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    const std::string stream = Bzip2(entry.contents);
-    server.Put(name + ".bz2", stream);
-    list += std::string("<") + element + " path='" + entry.path + "' hash='" +
-            Md5Hex(entry.contents) + "' size='" +
-            std::to_string(entry.listedSize >= 0 ? entry.listedSize
-                                                 : static_cast<std::int64_t>(stream.size())) +
-            "'/>";
-  };
-  if (self) {
-    add("self", *self);
-  }
-  for (const auto& entry : entries) {
-    add(entry.critical ? "critical" : "file", entry);
-  }
-  server.Put("files.xml", list + "</files>");
-}
-
-// Temporary files of the writer, or a downloaded launcher left beside the running one.
-bool HasPartialFiles(const fs::path& folder) {
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    const std::string name = item.path().filename().string();
-    if (name.find(".part-") != std::string::npos || name.ends_with(".new")) {
-      return true;
-    }
-  }
-  return false;
-}
 
 class FaultyServerRunTest : public ::testing::Test {
  protected:
@@ -428,6 +394,169 @@ TEST_F(FaultyServerRunTest, AStateThatCannotBeSavedIsNoSuccess) {
   EXPECT_FALSE(harness.startButton.enabled);  // the error report stops the run before its end steps
   EXPECT_EQ(harness.BoxCaptions().back(), "Orvane Quillmoor");
   EXPECT_EQ(Local("c.dat"), "charlie");
+}
+
+// Serves everything launcher-publish wrote to `out`.
+void ServePublished(FaultyServer& server, const fs::path& out) {
+  for (const auto& item : fs::recursive_directory_iterator(out)) {
+    if (item.is_regular_file()) {
+      server.Put(fs::relative(item.path(), out).generic_string(), ReadFile(item.path()));
+    }
+  }
+}
+
+// A list cut short (a dropped connection without Content-Length, a proxy) must never be taken
+// for a shorter list: that would report success, save the new timestamp and leave the missing
+// entries unrepaired for good.
+TEST_F(FaultyServerRunTest, AListCutShortAnywhereIsNeverApplied) {
+  testing_support::TempDir work;
+  auto publishClient = [&](const std::map<std::string, std::string>& files) {
+    fs::remove_all(work / "client");
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((work / "client" / name).parent_path());
+      WriteFile(work / "client" / name, bytes);
+    }
+    publish::PublishOptions options;
+    options.clientDir = work / "client";
+    options.outDir = work / "out";
+    options.critical = {"bin/*"};
+    publish::Publish(options);
+    ServePublished(server, work / "out");
+  };
+  std::map<std::string, std::string> client = {
+      {"bin/game", "game 1"}, {"a.dat", "alpha"}, {"data/b.dat", "bravo"}, {"data/c.dat", "c"}};
+  publishClient(client);
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  client["data/b.dat"] = "bravo 2";
+  client["data/d.dat"] = "delta";
+  client["bin/game"] = "game 2";
+  publishClient(client);
+  const std::string list = server.Get("files.xml");
+  const auto before = testing_support::Snapshot(folder);
+
+  // Every element boundary, and a few places inside elements and attributes.
+  const std::size_t rootEnd = list.rfind("</files>") + std::string("</files").size();
+  std::set<std::size_t> cuts = {0, 1, rootEnd - 1, rootEnd};
+  for (std::size_t at = list.find('<'); at != std::string::npos && at <= rootEnd;
+       at = list.find('<', at + 1)) {
+    cuts.insert({at, at + 1, at + 7});
+  }
+  for (std::size_t at = list.find("hash="); at != std::string::npos;
+       at = list.find("hash=", at + 1)) {
+    cuts.insert(at + 20);
+  }
+  for (const std::size_t cut : cuts) {
+    if (cut > rootEnd) {
+      continue;
+    }
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(list.size()));
+    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (request.path == "/files.xml") {
+        server.Trickle(response, list.substr(0, cut), 4096, std::chrono::milliseconds(0));
+        return;
+      }
+      server.AnswerNormally(request, response);
+    });
+    RunHarness run(folder, server.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
+    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.BoxCaptions(), std::vector<std::string>{"Error in XML file!"});
+    EXPECT_TRUE(run.startButton.enabled);
+    EXPECT_EQ(testing_support::Snapshot(folder), before);  // data.dat included
+  }
+}
+
+TEST_F(FaultyServerRunTest, ANegativeSizeRefusesTheWholeList) {
+  server.Put("files.xml",
+             "<files><header timestamp='10'/>"
+             "<file path='a.dat' hash='" +
+                 Md5Hex("alpha") +
+                 "' size='12'/>"
+                 "<file path='dir\\b.dat' hash='" +
+                 Md5Hex("bravo") +
+                 "' size='-1'/>"
+                 "<file path='c.dat' hash='" +
+                 Md5Hex("charlie") + "' size='12'/></files>");
+  EXPECT_FALSE(harness.Run());
+  EXPECT_EQ(harness.BoxesText(),
+            "Error in XML file!: dir\\b.dat: the size \"-1\" is not a whole number of bytes\n");
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+// The speed floor, shortened so that the test need not wait a minute.
+TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
+  Publish(server, {{"a.dat", testing_support::RandomBytes(1500, 7)}});
+  const std::string stream = server.Get("a.dat.bz2");
+  enum class Answer { TrickleList, TrickleBatch, HoldBatch, BatchAt500BytesPerSecond };
+  const struct {
+    const char* what;
+    Answer answer;
+    std::int64_t speedLimit;
+    bool succeeds;
+    std::string failedPath;
+  } cases[] = {
+      {"a list at 20 B/s", Answer::TrickleList, 0, false, ""},
+      {"a batch at 20 B/s", Answer::TrickleBatch, 0, false, "a.dat"},
+      {"a batch that never answers", Answer::HoldBatch, 0, false, "a.dat"},
+      {"a batch at 500 B/s", Answer::BatchAt500BytesPerSecond, 0, false, "a.dat"},
+      // A player's limit of 600 B/s lowers the floor to 300 B/s.
+      {"a batch at 500 B/s under a limit of 600 B/s", Answer::BatchAt500BytesPerSecond, 600, true,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      const bool batch = request.method == "POST";
+      if (c.answer == Answer::TrickleList && !batch) {
+        server.Trickle(response, server.Get("files.xml"), 2, std::chrono::milliseconds(100));
+      } else if (c.answer == Answer::TrickleBatch && batch) {
+        server.Trickle(response, stream, 2, std::chrono::milliseconds(100));
+      } else if (c.answer == Answer::HoldBatch && batch) {
+        server.Hold();
+      } else if (c.answer == Answer::BatchAt500BytesPerSecond && batch) {
+        server.Trickle(response, stream, 50, std::chrono::milliseconds(100));
+      } else {
+        server.AnswerNormally(request, response);
+      }
+    });
+    testing_support::TempDir place;
+    RunHarness run(place / "game", server.BaseUrl());
+    RunOptions options;
+    options.limits.speedFloorWindow = std::chrono::seconds(1);
+    options.limits.speedLimitBytesPerSecond = c.speedLimit;
+    EXPECT_EQ(run.Run(options), c.succeeds) << run.BoxesText();
+    if (!c.succeeds) {
+      ExpectFailedTransfer(run, c.failedPath);
+      EXPECT_FALSE(HasPartialFiles(place / "game"));
+    }
+  }
+}
+
+// A box the player leaves open stops the transfer's callbacks; that time is the player's, not
+// the server's, and must not fail the transfer.
+TEST_F(FaultyServerRunTest, TimeInABoxDoesNotCountAgainstTheSpeedFloor) {
+  const std::string charlie = testing_support::RandomBytes(6000, 3);
+  Publish(server, {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo"}, {"c.dat", charlie}});
+  server.Put("dir/b.dat.bz2", Bzip2("not bravo"));  // "Hashes mismatch!" half-way
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      const std::string body =
+          server.Get("a.dat.bz2") + server.Get("dir/b.dat.bz2") + server.Get("c.dat.bz2");
+      server.Trickle(response, body, 400, std::chrono::milliseconds(100));  // 4 KB/s
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  harness.dialogs.HoldEachBox(std::chrono::milliseconds(1500));
+  RunOptions options;
+  options.limits.speedFloorWindow = std::chrono::milliseconds(500);
+  EXPECT_FALSE(harness.Run(options));  // the mismatch fails the run, not the transfer
+  EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"dir\\b.dat"}) << harness.BoxesText();
+  EXPECT_EQ(Local("c.dat"), charlie);
+  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
 }
 
 class SelfEntryTest : public FaultyServerRunTest {

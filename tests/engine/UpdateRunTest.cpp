@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "DownloadPhp.h"
 #include "Publish.h"
+#include "engine/ListOrder.h"
 #include "engine/Messages.h"
 #include "engine/Text.h"
+#include "support/Bzip2.h"
+#include "support/FaultyServer.h"
 #include "support/PhpServer.h"
 #include "support/RunHarness.h"
 #include "support/TempDir.h"
@@ -225,6 +231,35 @@ TEST_F(UpdateRunTest, StatusFollowsTheLanguage) {
   EXPECT_NE(std::find(harness->status.history.begin(), harness->status.history.end(),
                       u"Baixando a lista de atualizações..."),
             harness->status.history.end());
+}
+
+// download.php takes at most 10,000 names a request: a fresh install of more small files than
+// that (all of which fit the batch budget) needs more than one batch. The tree is written here
+// (block size 1): launcher-publish would spend most of the test compressing 10,001 files.
+TEST_F(UpdateRunTest, MoreSmallFilesThanOneRequestMayNameAreFetchedInSeveralBatches) {
+  const fs::path out = dir / "many-out";
+  fs::create_directories(out / "many");
+  WriteFile(out / "download.php",
+            std::string(reinterpret_cast<const char*>(kDownloadPhp.data()), kDownloadPhp.size()));
+  std::string list = "<files><header timestamp='1'/>";
+  for (std::size_t i = 0; i <= engine::kMaxBatchNames; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    const std::string contents = std::to_string(i);
+    const std::string stream = testing_support::Bzip2(contents, 1);
+    WriteFile(out / "many" / (name + ".bz2"), stream);
+    list += "<file path='many\\" + name + "' hash='" + testing_support::Md5Hex(contents) +
+            "' size='" + std::to_string(stream.size()) + "'/>";
+  }
+  WriteFile(out / "files.xml", list + "</files>");
+  testing_support::PhpServer php(out);
+  RunHarness run(dir / "many-game", php.BaseUrl());
+  ASSERT_TRUE(run.Run()) << run.BoxesText();
+  for (std::size_t i = 0; i <= engine::kMaxBatchNames; i += 1000) {
+    EXPECT_EQ(ReadFile(dir / "many-game/many" / ("f" + std::to_string(i))), std::to_string(i));
+  }
+  EXPECT_EQ(ReadFile(dir / "many-game/many/f10000"), "10000");
+  EXPECT_EQ(php.Requests(), (std::vector<std::string>{"GET /files.xml", "POST /download.php",
+                                                      "POST /download.php"}));
 }
 
 }  // namespace

@@ -2,19 +2,51 @@
 // the terminal against php -S, replacing itself.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
 
 #include "Publish.h"
 #include "support/Bzip2.h"
+#include "support/FaultyServer.h"
 #include "support/PhpServer.h"
 #include "support/RunProcess.h"
+#include "support/ServedClient.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::FaultyServer;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::WriteFile;
+
+// Waits (up to ten seconds) until `done` holds.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+bool HasTemporaries(const fs::path& folder) {
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.path().filename().string().find(".part-") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -117,6 +149,195 @@ TEST_F(LauncherTest, ReplacesItselfAndFinishesTheUpdateAsTheNewLauncher) {
   EXPECT_EQ(requests[0], "GET /files.xml");
   EXPECT_EQ(requests[1], "GET /launcher.bz2");
   EXPECT_EQ(requests[2], "GET /files.xml");  // the new launcher's own run
+}
+
+// Ctrl-C or SIGTERM in the terminal stops the run as closing the window does: the process is
+// gone within a second, with exit code 1, and leaves no temporary file.
+TEST_F(LauncherTest, ASignalStopsTheRunWithinASecond) {
+  const struct {
+    const char* what;
+    bool holdList;  // else: a batch arrives slowly
+  } cases[] = {{"silent server", true}, {"batch half received", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int signal : {SIGTERM, SIGINT}) {
+      FaultyServer server;
+      testing_support::Publish(
+          server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
+      server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+        if (c.holdList) {
+          server.Hold();
+        } else if (request.method == "POST") {
+          server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 4000, 20ms);
+        } else {
+          server.AnswerNormally(request, response);
+        }
+      });
+      fs::remove_all(dir / "game/a.dat");
+      Configure(launcher, server.BaseUrl());
+      ChildProcess child({launcher.string(), "--headless"});
+      ASSERT_TRUE(WaitUntil([&] {
+        return c.holdList ? !server.Requests().empty() : fs::exists(dir / "game/a.dat");
+      }));
+      const auto asked = std::chrono::steady_clock::now();
+      child.Signal(signal);
+      const auto result = child.Wait(5s);
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_NE(result.err.find("Stopped."), std::string::npos) << result.err;
+      EXPECT_FALSE(HasTemporaries(dir / "game"));
+    }
+  }
+}
+
+TEST_F(LauncherTest, ASecondLauncherInTheSameFolderSaysSoAndEnds) {
+  FaultyServer server;
+  server.SetHandler([&](const httplib::Request&, httplib::Response&) { server.Hold(); });
+  Configure(launcher, server.BaseUrl());
+  ChildProcess first({launcher.string(), "--headless"});
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests().empty(); }));
+  const auto second = RunProcess({launcher.string(), "--headless"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.err, "Error: Another launcher is already running in " + (dir / "game").string() +
+                            ". Wait until it has finished, or close it, and start again.\n");
+  EXPECT_EQ(server.Requests().size(), 1u);
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(5s).exitCode, 1);
+}
+
+// No list, however it is made, may cost the player more than 256 MB: the parser works within
+// a memory budget. (Sanitizers multiply memory use; only a plain build can measure it.)
+TEST_F(LauncherTest, AHostileListCostsBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "memory is measured without sanitizers";
+#endif
+  const std::size_t size = (64u << 20) - 64;  // the largest list the launcher takes
+  const struct {
+    const char* what;
+    std::string unit;
+  } cases[] = {
+      {"empty elements", "<a/>"},
+      {"attributes", " b=''"},
+      {"nesting", "<a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string list = "<r><h timestamp='1'/>" + std::string(c.unit == " b=''" ? "<a" : "");
+    while (list.size() + c.unit.size() < size) {
+      list += c.unit;
+    }
+    FaultyServer server;
+    server.Put("files.xml", std::move(list));
+    Configure(launcher, server.BaseUrl());
+    const auto result = RunProcess({launcher.string(), "--headless"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("Error in XML file!"), std::string::npos) << result.err;
+    EXPECT_LT(result.peakMemoryKb, 256'000'000 / 1024);
+  }
+}
+
+// What the system call trace of a run says about durability: every file reaches the disk
+// before its name does, and every folder that received a name before the run says so.
+class DurabilityTrace {
+ public:
+  explicit DurabilityTrace(const fs::path& log) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      lines_.push_back(line);
+    }
+  }
+
+  // Where a line matching `pattern` first and last appears; npos when it does not.
+  std::size_t First(const std::regex& pattern, std::size_t from = 0) const {
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      if (std::regex_search(lines_[i], pattern)) {
+        return i;
+      }
+    }
+    return std::string::npos;
+  }
+
+  // Checks every rename of a temporary before line `until`: its file was flushed first, and its
+  // folder after it and before `until`. Returns how many renames it checked.
+  int ExpectDurableBefore(std::size_t until) const {
+    const std::regex rename(
+        R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]+)", (?:AT_FDCWD, )?"([^"]+)".*= 0)re");
+    int checked = 0;
+    for (std::size_t i = 0; i < until && i < lines_.size(); ++i) {
+      std::smatch match;
+      if (!std::regex_search(lines_[i], match, rename)) {
+        continue;
+      }
+      const std::string from = match[1];
+      const fs::path to = std::string(match[2]);
+      ++checked;
+      bool fileFlushed = false;
+      for (std::size_t j = 0; j < i; ++j) {
+        fileFlushed = fileFlushed || (lines_[j].find("fsync(") != std::string::npos &&
+                                      lines_[j].find("<" + from + ">") != std::string::npos);
+      }
+      EXPECT_TRUE(fileFlushed || from.find(".part-") == std::string::npos)
+          << from << " renamed before it was flushed";
+      bool folderFlushed = false;
+      for (std::size_t j = i + 1; j < until; ++j) {
+        folderFlushed = folderFlushed || (lines_[j].find("fsync(") != std::string::npos &&
+                                          lines_[j].find("<" + to.parent_path().string() + ">") !=
+                                              std::string::npos);
+      }
+      EXPECT_TRUE(folderFlushed) << to.parent_path() << " not flushed after " << to;
+    }
+    return checked;
+  }
+
+  std::size_t Size() const { return lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+TEST_F(LauncherTest, FilesAreOnTheDiskBeforeTheirNamesAndBeforeSuccessIsSaid) {
+  if (RunProcess({"strace", "-f", "-o", "/dev/null", "true"}).exitCode != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  fs::create_directories(dir / "client/data/sub");
+  WriteFile(dir / "client/data/a.dat", "alpha");
+  WriteFile(dir / "client/data/sub/b.dat", "bravo");
+  WriteFile(dir / "client/c.dat", "charlie");
+  publish::PublishOptions options;
+  options.clientDir = dir / "client";
+  options.outDir = dir / "out";
+  publish::Publish(options);
+  testing_support::PhpServer server(dir / "out");
+  Configure(launcher, server.BaseUrl());
+  const fs::path game = fs::canonical(dir / "game");
+  const struct {
+    const char* what;
+    std::function<void()> before;
+  } cases[] = {
+      {"fresh install", [] {}},
+      // The same timestamp: the repair writes no data.dat, and must still be durable.
+      {"quick repair", [&] { fs::remove(game / "data/sub/b.dat"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    const fs::path log = dir / "trace.log";
+    const auto result = RunProcess({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
+                                    "trace=fsync,fdatasync,rename,renameat,renameat2,write",
+                                    launcher.string(), "--headless"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const DurabilityTrace trace(log);
+    const std::size_t success = trace.First(std::regex("write\\(1<.*You may start the game"));
+    ASSERT_NE(success, std::string::npos);
+    EXPECT_GT(trace.ExpectDurableBefore(success), 0);
+    EXPECT_EQ(ReadFile(game / "data/sub/b.dat"), "bravo");
+    // data.dat, when written, comes after the files it vouches for and is durable itself.
+    const std::size_t saved = trace.First(std::regex("rename.*data\\.dat\""));
+    if (saved != std::string::npos) {
+      EXPECT_GT(saved, success);
+      trace.ExpectDurableBefore(trace.Size());
+    }
+  }
 }
 
 }  // namespace

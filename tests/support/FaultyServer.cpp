@@ -36,6 +36,7 @@ FaultyServer::FaultyServer(bool resetConnections) {
 }
 
 FaultyServer::~FaultyServer() {
+  stopping_ = true;
   server_.stop();
   if (thread_.joinable()) {
     thread_.join();
@@ -111,6 +112,34 @@ void FaultyServer::AnswerNormally(const httplib::Request& request,
   response.set_content(*bytes, "application/octet-stream");
 }
 
+void FaultyServer::Trickle(httplib::Response& response, std::string bytes, std::size_t piece,
+                           std::chrono::milliseconds pause) const {
+  response.set_chunked_content_provider(
+      "application/octet-stream",
+      [this, bytes = std::move(bytes), piece, pause](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= bytes.size()) {
+          sink.done();
+          return true;
+        }
+        if (offset > 0) {
+          for (auto waited = std::chrono::milliseconds(0); waited < pause && !stopping_;
+               waited += std::chrono::milliseconds(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }
+        if (stopping_) {
+          return false;
+        }
+        return sink.write(bytes.data() + offset, std::min(piece, bytes.size() - offset));
+      });
+}
+
+void FaultyServer::Hold() const {
+  while (!stopping_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void FaultyServer::Handle(const httplib::Request& request, httplib::Response& response) {
   Handler handler;
   {
@@ -129,11 +158,11 @@ void FaultyServer::Handle(const httplib::Request& request, httplib::Response& re
   }
 }
 
-std::string Bzip2(const std::string& bytes) {
+std::string Bzip2(const std::string& bytes, int level) {
   unsigned int size = static_cast<unsigned int>(bytes.size() + bytes.size() / 100 + 600);
   std::string out(size, '\0');
   if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
-                               static_cast<unsigned int>(bytes.size()), 9, 0, 0) != BZ_OK) {
+                               static_cast<unsigned int>(bytes.size()), level, 0, 0) != BZ_OK) {
     throw std::runtime_error("bzip2 failed");
   }
   out.resize(size);

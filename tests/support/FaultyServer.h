@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,12 +35,20 @@ class FaultyServer {
   // The names a batch request asked for, in order ("a\b.dat.bz2").
   static std::vector<std::string> BatchNames(const httplib::Request& request);
 
+  // Answers with `bytes` a piece at a time, `pause` between pieces (chunked, no Content-Length),
+  // until all went or the server stops.
+  void Trickle(httplib::Response& response, std::string bytes, std::size_t piece,
+               std::chrono::milliseconds pause) const;
+  // Answers nothing at all: holds the connection until the server stops.
+  void Hold() const;
+
   // "GET /files.xml", "POST /download.php a\b.dat.bz2;c.dat.bz2", in order of arrival.
   std::vector<std::string> Requests() const;
 
  private:
   void Handle(const httplib::Request& request, httplib::Response& response);
 
+  std::atomic<bool> stopping_{false};
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -48,7 +58,7 @@ class FaultyServer {
   std::vector<std::string> requests_;
 };
 
-// One bzip2 stream of the bytes (level 9).
-std::string Bzip2(const std::string& bytes);
+// One bzip2 stream of the bytes (block size level 9, or the one given).
+std::string Bzip2(const std::string& bytes, int level = 9);
 
 }  // namespace testing_support

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Dialogs.h"
@@ -21,8 +23,18 @@ class RecordingDialogs final : public engine::Dialogs {
 
   void ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                       engine::DialogIcon icon) override {
+    std::chrono::milliseconds hold{};
+    {
+      std::lock_guard lock(mutex_);
+      boxes_.push_back({text, caption, icon});
+      hold = hold_;
+    }
+    std::this_thread::sleep_for(hold);  // a player who takes a while to close the box
+  }
+  // Every box from now on stays open this long.
+  void HoldEachBox(std::chrono::milliseconds hold) {
     std::lock_guard lock(mutex_);
-    boxes_.push_back({text, caption, icon});
+    hold_ = hold;
   }
   std::vector<ShownBox> Boxes() const {
     std::lock_guard lock(mutex_);
@@ -32,6 +44,7 @@ class RecordingDialogs final : public engine::Dialogs {
  private:
   mutable std::mutex mutex_;
   std::vector<ShownBox> boxes_;
+  std::chrono::milliseconds hold_{};
 };
 
 }  // namespace testing_support
