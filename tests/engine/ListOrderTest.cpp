@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Requests.h"
+#include "engine/Text.h"
+
 namespace engine {
 namespace {
 
@@ -88,6 +91,50 @@ TEST(ListOrder, BatchesAreCutWhenTheSumFirstExceedsTheBudget) {
     }
     EXPECT_EQ(ends, c.ends) << c.what;
   }
+}
+
+// Besides the budget, a batch must fit what the server takes: download.php's number of names
+// and the web server's limit on the request body. The file that would pass either starts the
+// next batch.
+TEST(ListOrder, BatchesAreCutAtTheServersLimits) {
+  auto list = [](std::size_t count, std::size_t pathLength) {
+    std::vector<File> files;
+    for (std::size_t i = 0; i < count; ++i) {
+      files.push_back(Entry(std::u16string(pathLength, u'p').c_str(), 10));
+    }
+    files.push_back(File::EndSentinel());
+    return files;
+  };
+  // "files=" + n names of (length + 4) bytes + (n - 1) separators of 3 bytes.
+  const std::size_t longPath = 4000;
+  const std::size_t longPerBatch = (kMaxBatchBodyBytes - 6 + 3) / (longPath + 4 + 3);
+  const struct {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::size_t> ends;
+  } cases[] = {
+      {"exactly the name limit", list(kMaxBatchNames, 8), {kMaxBatchNames}},
+      {"one name more", list(kMaxBatchNames + 1, 8), {kMaxBatchNames, kMaxBatchNames + 1}},
+      {"long paths fill the body first",
+       list(longPerBatch + 1, longPath),
+       {longPerBatch, longPerBatch + 1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> ends;
+    for (std::size_t start = 0; start + 1 < c.files.size();) {
+      const std::size_t end = BatchEnd(c.files, start);
+      std::vector<std::string> names;
+      for (std::size_t i = start; i < end; ++i) {
+        names.push_back(Utf16ToUtf8(c.files[i].path));
+      }
+      EXPECT_LE(BatchBody(names).size(), kMaxBatchBodyBytes) << c.what;
+      EXPECT_LE(names.size(), kMaxBatchNames) << c.what;
+      ends.push_back(start = end);
+    }
+    EXPECT_EQ(ends, c.ends) << c.what;
+  }
+  // A path that percent-encodes to three bytes a character counts as such.
+  EXPECT_EQ(PercentEncodedLength("a b\\ç"), PercentEncode("a b\\ç").size());
 }
 
 }  // namespace

@@ -237,6 +237,21 @@ TEST(UpdateList, ParseErrorNamesTheProblemAndWhere) {
   EXPECT_EQ(parsed.result.Error().message, u"Error parsing start element tag (at byte 36)");
 }
 
+// The memory budget bounds hostile lists, not real ones: a client of 200,000 files is read.
+TEST(UpdateList, ARealListOf200000EntriesIsRead) {
+  std::string list = "<?xml version=\"1.0\"?>\n<files>\n  <header timestamp=\"1F\"/>\n";
+  for (int i = 0; i < 200000; ++i) {
+    list += "  <file path=\"data\\textures\\region" + std::to_string(i % 97) + "\\tile_" +
+            std::to_string(i) + ".dds\" hash=\"" + kHash + "\" size=\"" + std::to_string(1000 + i) +
+            "\"/>\n";
+  }
+  list += "</files>\n";
+  const auto parsed = Parse(std::move(list));
+  ASSERT_TRUE(parsed.result.HasValue()) << Utf16ToUtf8(parsed.result.Error().message);
+  ASSERT_EQ(parsed.files().size(), 200000u);
+  EXPECT_EQ(parsed.files().back().path, u"data\\textures\\region82\\tile_199999.dds");
+}
+
 TEST(UpdateList, BodyEndsAtItsFirstZeroByte) {
   const std::string body("<r><h timestamp='3'/></r>\0<garbage", 35);
   const auto parsed = Parse(body);
