@@ -11,7 +11,6 @@
 #include "engine/Messages.h"
 #include "engine/Requests.h"
 #include "engine/Text.h"
-#include "platform/Files.h"
 
 namespace engine {
 namespace {
@@ -29,19 +28,6 @@ class WriterInUse {
 };
 
 }  // namespace
-
-bool TDownloaderThread::FlushChangedFolders(const StreamWriter& writer) {
-  // A file's new name is only durable once its folder is: the run says nothing of success, and
-  // data.dat vouches for nothing, before every folder that received a name is on the disk.
-  for (const auto& folder : writer.ChangedFolders()) {
-    if (const int code = platform::SyncFolder(folder); code != 0) {
-      Box(Utf8ToUtf16(folder.string()), Utf8ToUtf16(std::to_string(code)), DialogIcon::None);
-      ReportFailedRun();
-      return false;
-    }
-  }
-  return true;
-}
 
 bool TDownloaderThread::DownloadFiles() {
   std::vector<File>& files = *files_;
@@ -72,13 +58,32 @@ bool TDownloaderThread::DownloadFiles() {
   Apply();
   lastTick = Tick();
 
+  // A failed transfer keeps the files it completed (the next run finds them current); a stop
+  // keeps nothing that is not in place yet, so that it never waits for the disk.
   auto fail = [&] {
-    const std::u16string path = files[writer.Current()].path;
+    std::u16string path = files[writer.Current()].path;
     writer.Abandon();
-    if (!Terminated()) {
-      ReportFailedTransfer(path);
+    if (Terminated()) {
+      writer.Discard();
+      return false;
     }
+    if (!writer.Commit()) {
+      path = writer.FailedPath();
+    }
+    ReportFailedTransfer(path);
     return false;
+  };
+  // After each response: what it completed goes in place.
+  auto commit = [&] {
+    if (Terminated()) {
+      writer.Discard();
+      return false;
+    }
+    if (!writer.Commit()) {
+      ReportFailedTransfer(writer.FailedPath());
+      return false;
+    }
+    return true;
   };
 
   // Large files, one request each. A request that ends without its whole stream is a failed
@@ -104,6 +109,9 @@ bool TDownloaderThread::DownloadFiles() {
     curl_easy_cleanup(handle);
     if (!ok || writer.Current() == requested) {
       return fail();
+    }
+    if (!commit()) {
+      return false;
     }
   }
 
@@ -143,6 +151,9 @@ bool TDownloaderThread::DownloadFiles() {
     if (writer.Current() != end) {
       return fail();
     }
+    if (!commit()) {
+      return false;
+    }
     i = end;
   }
 
@@ -151,7 +162,10 @@ bool TDownloaderThread::DownloadFiles() {
     ReportFailedRun();
     return false;
   }
-  if (!FlushChangedFolders(writer)) {
+  // A name is only durable once its folder is: the run says nothing of success, and data.dat
+  // vouches for nothing, before every name it gave is on the disk.
+  if (!writer.MakeNamesDurable()) {
+    ReportFailedRun();
     return false;
   }
   ShowStatus(kMsgMayStart);

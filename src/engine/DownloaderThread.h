@@ -105,7 +105,6 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   void RemoveStaleTemporaries(const ParsedList& parsed) const;
   void CheckFiles(bool fullCheck);
   bool DownloadFiles();
-  bool FlushChangedFolders(const StreamWriter& writer);
   SelfOutcome ReplaceSelf(const SelfEntry& self);
 
   DownloadSettings settings;

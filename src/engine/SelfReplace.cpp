@@ -69,11 +69,16 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   writer_ = nullptr;
   // A transfer that ended without the whole stream, or whose digest did not match, replaces
   // nothing: the running launcher stays.
-  if (!ok || writer.Current() == 0) {
+  if (!ok || writer.Current() == 0 || Terminated()) {
     writer.Abandon();
+    writer.Discard();
     if (!Terminated()) {
       ReportFailedTransfer(self.path);
     }
+    return SelfOutcome::DownloadFailed;
+  }
+  if (!writer.Commit()) {
+    ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
   if (writer.DigestMismatch() || writer.LastFinished().empty()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "engine/DiskPath.h"
 #include "engine/Fatal.h"
 #include "engine/Text.h"
+#include "platform/Files.h"
 #include "platform/TemporaryFiles.h"
 
 namespace engine {
@@ -75,6 +77,7 @@ StreamWriter::StreamWriter(Options options, std::vector<File>& files, Events& ev
 
 StreamWriter::~StreamWriter() {
   Abandon();
+  Discard();
 }
 
 std::int64_t StreamWriter::ConsumedOfCurrent() const {
@@ -159,15 +162,9 @@ bool StreamWriter::FinishTarget() {
     digestMismatch_ = true;
     return true;
   }
-  // The bytes reach the disk before the name does: after a power loss the target holds either
-  // its old contents or the complete new ones, never an empty or partial file.
-  bool ok = ::fchmod(fd, ModeFor(target_, fd)) == 0 && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, ModeFor(target_, fd)) == 0;
   int code = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
-    ok = false;
-    code = errno;
-  }
-  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ok = false;
     code = errno;
   }
@@ -176,8 +173,66 @@ bool StreamWriter::FinishTarget() {
     events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None);
     return false;
   }
-  changedFolders_.insert(FolderOf(target_));
-  lastFinished_ = target_;
+  ready_.push_back({temporary_, target_, entry.path});
+  return true;
+}
+
+bool StreamWriter::Commit() {
+  if (ready_.empty()) {
+    return true;
+  }
+  // The bytes first: one flush of each file system the files are on (a folder the player linked
+  // to another disk is another file system). Only then the names, so that after a power loss a
+  // file holds its old contents or the complete new ones, never an empty or partial file.
+  std::map<std::uint64_t, std::filesystem::path> systems;
+  for (const ReadyFile& file : ready_) {
+    const auto folder = FolderOf(file.temporary);
+    systems.emplace(platform::FileSystemOf(folder), folder);
+  }
+  for (const auto& [device, folder] : systems) {
+    if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
+      failedPath_ = ready_.front().listedPath;
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None);
+      Discard();
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < ready_.size(); ++i) {
+    const ReadyFile& file = ready_[i];
+    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      const int code = errno;
+      failedPath_ = file.listedPath;
+      ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard();
+      events_.ShowBox(failedPath_, ErrorCode(code), DialogIcon::None);
+      return false;
+    }
+    changedFolders_.insert(FolderOf(file.target));
+    lastFinished_ = file.target;
+  }
+  ready_.clear();
+  return true;
+}
+
+void StreamWriter::Discard() {
+  for (const ReadyFile& file : ready_) {
+    ::unlink(file.temporary.c_str());
+  }
+  ready_.clear();
+}
+
+bool StreamWriter::MakeNamesDurable() {
+  std::map<std::uint64_t, std::filesystem::path> systems;
+  for (const auto& folder : changedFolders_) {
+    systems.emplace(platform::FileSystemOf(folder), folder);
+  }
+  for (const auto& [device, folder] : systems) {
+    if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None);
+      return false;
+    }
+  }
+  changedFolders_.clear();
   return true;
 }
 

@@ -4,6 +4,11 @@
 // ended, its digest matched and its bytes are on the disk. A response may carry several streams
 // back to back; the decoder's end of stream says where the next file begins, and the state
 // carries over from one response of a download phase to the next.
+//
+// Finished files wait under their temporary names until the caller commits them (after each
+// response): then one flush of each file system puts all their bytes on the disk, and only then
+// do they get their names. Flushing file by file would cost a journal commit per file, which
+// for thousands of small files takes many times longer than the download itself.
 
 #include <bzlib.h>
 
@@ -70,6 +75,16 @@ class StreamWriter {
   Outcome Write(const char* data, std::size_t size);
   // Closes the open target, if any, and removes its temporary: the target's old file stays.
   void Abandon();
+  // Puts every finished file in place: their bytes reach the disk first, then their names. At
+  // the first failure it shows a box, drops the files not yet in place and returns false;
+  // FailedPath() then names the entry.
+  bool Commit();
+  // Drops the finished files not yet in place (their temporaries go; the old files stay).
+  void Discard();
+  // Flushes the names given since the writer was made (files put in place, folders made), so
+  // that nothing the run reports as done can be lost. Shows a box and returns false on failure.
+  bool MakeNamesDurable();
+  const std::u16string& FailedPath() const { return failedPath_; }
 
   std::size_t Current() const { return current_; }
   bool TargetOpen() const { return fd_ >= 0; }
@@ -82,13 +97,10 @@ class StreamWriter {
   bool DigestMismatch() const { return digestMismatch_; }
   // Where the last complete file was put.
   const std::filesystem::path& LastFinished() const { return lastFinished_; }
-  // Folders that received a new name (a file moved into place, a folder made): flushed before
-  // the run may say that it succeeded.
-  const std::set<std::filesystem::path>& ChangedFolders() const { return changedFolders_; }
 
  private:
   bool OpenTarget(bool first, int checkLine);
-  bool FinishTarget();  // false when the file could not be put in place
+  bool FinishTarget();  // false when the file could not be kept
   void AdvanceToNextEntry();
   bool WriteDecoded(const char* bytes, std::size_t count);
   void ReportDamagedStream(const char* data, std::size_t size);
@@ -108,8 +120,15 @@ class StreamWriter {
   std::uint64_t writtenOfCurrent_ = 0;
   DiskSpace diskSpace_;
   bool digestMismatch_ = false;
+  struct ReadyFile {
+    std::filesystem::path temporary;
+    std::filesystem::path target;
+    std::u16string listedPath;
+  };
+  std::vector<ReadyFile> ready_;  // finished, waiting for Commit
   std::filesystem::path lastFinished_;
-  std::set<std::filesystem::path> changedFolders_;
+  std::set<std::filesystem::path> changedFolders_;  // received a name: flushed at the end
+  std::u16string failedPath_;
 };
 
 }  // namespace engine

@@ -31,6 +31,15 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& file, std:
 // errno of the failure.
 int SyncFolder(const std::filesystem::path& folder);
 
+// Flushes everything written to the file system that holds `path` (data and names alike), and
+// reports a write-back error of any file on it. Returns 0, or the errno of the failure. One call
+// does what an fsync of every file and folder written there would do, for a fraction of the
+// time when the files are many and small.
+int SyncFileSystemOf(const std::filesystem::path& path);
+
+// The device of the file system that holds `path`; 0 when it cannot be told.
+std::uint64_t FileSystemOf(const std::filesystem::path& path);
+
 // Writes the bytes to a temporary sibling, flushes it to disk, renames it over `file` and flushes
 // the folder, so that readers see either the old or the new contents, never a part, and a power
 // loss after the return keeps the new contents. `mode` sets the permission bits.

@@ -71,7 +71,7 @@ TEST_F(StopRunTest, WhileABatchIsHalfReceived) {
     }
     server.AnswerNormally(request, response);
   });
-  RunAndStop([&] { return fs::exists(folder / "a.dat"); });
+  RunAndStop([&] { return harness.status.caption == u"Downloading b.dat"; });
   EXPECT_FALSE(fs::exists(folder / "b.dat"));
 }
 

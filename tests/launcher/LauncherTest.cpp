@@ -173,12 +173,10 @@ TEST_F(LauncherTest, ASignalStopsTheRunWithinASecond) {
           server.AnswerNormally(request, response);
         }
       });
-      fs::remove_all(dir / "game/a.dat");
       Configure(launcher, server.BaseUrl());
       ChildProcess child({launcher.string(), "--headless"});
-      ASSERT_TRUE(WaitUntil([&] {
-        return c.holdList ? !server.Requests().empty() : fs::exists(dir / "game/a.dat");
-      }));
+      ASSERT_TRUE(WaitUntil(
+          [&] { return c.holdList ? !server.Requests().empty() : HasTemporaries(dir / "game"); }));
       const auto asked = std::chrono::steady_clock::now();
       child.Signal(signal);
       const auto result = child.Wait(5s);
@@ -257,8 +255,9 @@ class DurabilityTrace {
     return std::string::npos;
   }
 
-  // Checks every rename of a temporary before line `until`: its file was flushed first, and its
-  // folder after it and before `until`. Returns how many renames it checked.
+  // Checks every rename before line `until`: the renamed file's bytes were flushed after its
+  // last write (an fsync of it, or a flush of the whole file system), and its folder after the
+  // rename and before `until`. Returns how many renames it checked.
   int ExpectDurableBefore(std::size_t until) const {
     const std::regex rename(
         R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]+)", (?:AT_FDCWD, )?"([^"]+)".*= 0)re");
@@ -271,22 +270,32 @@ class DurabilityTrace {
       const std::string from = match[1];
       const fs::path to = std::string(match[2]);
       ++checked;
-      bool fileFlushed = false;
+      std::size_t lastWrite = 0;
       for (std::size_t j = 0; j < i; ++j) {
-        fileFlushed = fileFlushed || (lines_[j].find("fsync(") != std::string::npos &&
-                                      lines_[j].find("<" + from + ">") != std::string::npos);
+        if (lines_[j].find("write(") != std::string::npos &&
+            lines_[j].find("<" + from + ">") != std::string::npos) {
+          lastWrite = j;
+        }
       }
-      EXPECT_TRUE(fileFlushed || from.find(".part-") == std::string::npos)
-          << from << " renamed before it was flushed";
-      bool folderFlushed = false;
-      for (std::size_t j = i + 1; j < until; ++j) {
-        folderFlushed = folderFlushed || (lines_[j].find("fsync(") != std::string::npos &&
-                                          lines_[j].find("<" + to.parent_path().string() + ">") !=
-                                              std::string::npos);
-      }
-      EXPECT_TRUE(folderFlushed) << to.parent_path() << " not flushed after " << to;
+      EXPECT_TRUE(FlushBetween(lastWrite, i, from)) << from << " renamed before it was flushed";
+      EXPECT_TRUE(FlushBetween(i, until, to.parent_path().string()))
+          << to.parent_path() << " not flushed after " << to;
     }
     return checked;
+  }
+
+  // An fsync of `path`, or a flush of a whole file system, strictly between two lines.
+  bool FlushBetween(std::size_t after, std::size_t before, const std::string& path) const {
+    for (std::size_t j = after + 1; j < before && j < lines_.size(); ++j) {
+      const std::string& line = lines_[j];
+      if ((line.find("syncfs(") != std::string::npos ||
+           (line.find("fsync(") != std::string::npos &&
+            line.find("<" + path + ">") != std::string::npos)) &&
+          line.find(") = 0") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
   }
 
   std::size_t Size() const { return lines_.size(); }
@@ -323,7 +332,7 @@ TEST_F(LauncherTest, FilesAreOnTheDiskBeforeTheirNamesAndBeforeSuccessIsSaid) {
     c.before();
     const fs::path log = dir / "trace.log";
     const auto result = RunProcess({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
-                                    "trace=fsync,fdatasync,rename,renameat,renameat2,write",
+                                    "trace=fsync,fdatasync,syncfs,rename,renameat,renameat2,write",
                                     launcher.string(), "--headless"});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const DurabilityTrace trace(log);
