@@ -4,6 +4,7 @@
 
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
+#include "support/FaultyServer.h"
 #include "window/WindowFixture.h"  // IWYU pragma: keep
 #include "window/WindowShape.h"
 
@@ -206,6 +207,21 @@ TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
   WaitForRun();
   EXPECT_NE(testing_support::ReadFile(entry), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Desktop"), {}), 1);
+}
+
+// Closing the windows (the window manager's close ends the program's loop, which then destroys
+// them) stops a run that waits on a silent server within a second, as the close button does.
+TEST_F(WindowFixture, ClosingTheWindowsStopsTheRunWithinASecond) {
+  testing_support::FaultyServer silent;
+  silent.SetHandler([&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+  SetBaseUrl(silent.BaseUrl());
+  CreateWindows();
+  ui.ProcessUntil([&] { return !silent.Requests().empty(); });
+  const auto asked = std::chrono::steady_clock::now();
+  window::MainForm->close();
+  delete window::MainForm;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_EQ(window::MainFormFG, nullptr);
 }
 
 }  // namespace

@@ -33,19 +33,10 @@ class WindowFixture : public ::testing::Test {
     publish::Publish(options);
     server = std::make_unique<testing_support::PhpServer>(dir / "out");
     fs::create_directories(folder);
-    previous = fs::current_path();
-    fs::current_path(folder);
+    previous = fs::current_path();  // the start button enters the game's folder
 
     resources = platform::ResourceBundle::ReadFromFile(LAUNCHER_EXE);
-    engine::SettingsRecord record;
-    record.baseUrl = engine::Utf8ToUtf16(server->BaseUrl());
-    record.gamePath = u"bin\\game";
-    record.shortcutName = u"Orvane Quillmoor";
-    record.noShortcut = u"0";
-    record.backup = u"0";
-    resources.Put(
-        platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
-        engine::EncodeSettingsRecord(record));
+    SetBaseUrl(server->BaseUrl());
 
     environment.resources = &resources;
     environment.ui = &ui;
@@ -69,6 +60,19 @@ class WindowFixture : public ::testing::Test {
   void TearDown() override {
     delete window::MainForm;  // takes the foreground with it
     fs::current_path(previous);
+  }
+
+  // The settings the windows will read, with this update server.
+  void SetBaseUrl(const std::string& baseUrl) {
+    engine::SettingsRecord record;
+    record.baseUrl = engine::Utf8ToUtf16(baseUrl);
+    record.gamePath = u"bin\\game";
+    record.shortcutName = u"Orvane Quillmoor";
+    record.noShortcut = u"0";
+    record.backup = u"0";
+    resources.Put(
+        platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
+        engine::EncodeSettingsRecord(record));
   }
 
   // Both windows, created as the program does.
