@@ -22,18 +22,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::Bzip2;
 using testing_support::FaultyServer;
+using testing_support::HasTemporaries;
 using testing_support::Publish;
 using testing_support::RunHarness;
 using testing_support::RunOptions;
-
-bool HasTemporaries(const fs::path& folder) {
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.path().filename().string().find(".part-") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 class StopRunTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::FaultyServer;
+using testing_support::HasTemporaries;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::WriteFile;
@@ -37,15 +38,6 @@ bool WaitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(5ms);
   }
   return true;
-}
-
-bool HasTemporaries(const fs::path& folder) {
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.path().filename().string().find(".part-") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
 }
 
 class LauncherTest : public ::testing::Test {

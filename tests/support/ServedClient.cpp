@@ -40,6 +40,15 @@ bool HasPartialFiles(const std::filesystem::path& folder) {
   return false;
 }
 
+bool HasTemporaries(const std::filesystem::path& folder) {
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (item.path().filename().string().find(".part-") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& folder) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {

@@ -25,6 +25,8 @@ void Publish(FaultyServer& server, const std::vector<Entry>& entries,
 
 // Temporary files of the writer, or a downloaded launcher left beside the running one.
 bool HasPartialFiles(const std::filesystem::path& folder);
+// Temporary files of the writer ("<name>.part-XXXXXX").
+bool HasTemporaries(const std::filesystem::path& folder);
 
 // Every file below `folder` (links not followed) with its contents, by path relative to it.
 std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& folder);
