@@ -72,6 +72,7 @@ TEST(Publish, ListDescribesEveryFileAndEveryStreamDecodesToIt) {
   for (const auto& [name, bytes] : contents) {
     WriteFile(client / name, bytes);
   }
+  WriteFile(client / ".launcher.lock", "");  // a launcher ran here: not published
   publish::PublishOptions options;
   options.clientDir = client;
   options.outDir = dir / "out";

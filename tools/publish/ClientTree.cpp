@@ -4,6 +4,7 @@
 
 #include "PublishError.h"
 #include "engine/Text.h"
+#include "platform/FolderLock.h"
 
 namespace publish {
 namespace fs = std::filesystem;
@@ -68,6 +69,9 @@ std::vector<ClientFile> ScanClient(const fs::path& clientDir) {
     }
     const fs::directory_entry& entry = *it;
     const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (relative == platform::FolderLock::kFileName) {
+      continue;  // a launcher run in the client folder left its lock: no part of the game
+    }
     fs::file_status status = entry.symlink_status();
     if (fs::is_symlink(status)) {
       const fs::path target = fs::canonical(entry.path(), error);
