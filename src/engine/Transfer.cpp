@@ -72,6 +72,10 @@ bool TDownloaderThread::Perform(CURL* handle) {
     if (done) {
       break;
     }
+    if (running == 0) {
+      result = CURLE_GOT_NOTHING;  // ended without saying how: no success
+      break;
+    }
     if (Terminated()) {
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
