@@ -323,7 +323,9 @@ TEST_F(LauncherTest, FilesAreOnTheDiskBeforeTheirNamesAndBeforeSuccessIsSaid) {
     SCOPED_TRACE(c.what);
     c.before();
     const fs::path log = dir / "trace.log";
-    const auto result = RunProcess({"strace", "-f", "-qq", "-y", "-o", log.string(), "-e",
+    // LeakSanitizer cannot work under a tracer; the trace is about the disk, not leaks.
+    const auto result = RunProcess({"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq",
+                                    "-y", "-o", log.string(), "-e",
                                     "trace=fsync,fdatasync,syncfs,rename,renameat,renameat2,write",
                                     launcher.string(), "--headless"});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
