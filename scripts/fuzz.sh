@@ -22,32 +22,58 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" --target fuzz_targets --parallel "$jobs"
 
 if [ $# -eq 0 ]; then
-  set -- $(cd fuzz/corpus && ls -d -- */ | tr -d /)
+  for corpus in fuzz/corpus/*/; do
+    set -- "$@" "$(basename "$corpus")"
+  done
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$build/artifacts"
-failed=""
-for target in "$@"; do
-  program="$build/fuzz/$target"
-  if [ ! -x "$program" ] || [ ! -d "fuzz/corpus/$target" ]; then
-    echo "fuzz: no target $target (a fuzz/corpus/ folder and a launcher_fuzz_target call go together)" >&2
-    failed="$failed $target"
-    continue
-  fi
+
+# Fuzzes one target; its output goes to $work/<target>.log.
+fuzz_one() {
+  target=$1
   mkdir "$work/$target"
   cp fuzz/corpus/"$target"/* "$work/$target/"
-  echo "== fuzz $target for ${seconds}s"
-  if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$program" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/$target-" "$work/$target" >"$work/$target.log" 2>&1; then
-    tail -n 120 "$work/$target.log" >&2
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/fuzz/$target" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$target-" "$work/$target" >"$work/$target.log" 2>&1
+}
+
+# Waits for the targets started last and reports each: its summary, or the end of its log.
+failed=""
+running=""
+finish_running() {
+  for entry in $running; do
+    name=${entry#*:}
+    if wait "${entry%%:*}"; then
+      echo "== fuzz $name: $(grep -E '^Done ' "$work/$name.log")"
+    else
+      tail -n 120 "$work/$name.log" >&2
+      failed="$failed $name"
+    fi
+  done
+  running=""
+}
+
+# One libFuzzer process per core at a time.
+echo "== fuzz $# targets for ${seconds}s each"
+count=0
+for target in "$@"; do
+  if [ ! -x "$build/fuzz/$target" ] || [ ! -d "fuzz/corpus/$target" ]; then
+    echo "fuzz: no target $target (each fuzz/corpus/ folder needs a launcher_fuzz_target)" >&2
     failed="$failed $target"
     continue
   fi
-  grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$work/$target.log" || true
+  fuzz_one "$target" &
+  running="$running $!:$target"
+  count=$((count + 1))
+  if [ $((count % jobs)) -eq 0 ]; then
+    finish_running
+  fi
 done
+finish_running
 
 if [ -n "$failed" ]; then
   echo "fuzz: failed:$failed (inputs in $build/artifacts/)" >&2
