@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
                  error.message().c_str());
     return 1;
   }
-  bool windowed = false;
 #ifdef LAUNCHER_WITH_WINDOW
-  windowed = !headless && !fullCheck && window::DisplayAvailable();
+  const bool windowed = !headless && !fullCheck && window::DisplayAvailable();
 #endif
 
   // One launcher per client folder: a second one would work on the same files, and each run
