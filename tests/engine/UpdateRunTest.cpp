@@ -223,6 +223,31 @@ TEST_F(UpdateRunTest, UnsafeListWritesNothingAndFails) {
   EXPECT_FALSE(fs::exists(dir / "escape.dat"));
 }
 
+// The player switches the language back and forth while the run reads its messages from its own
+// thread: every status shown is a whole message of one language or the other.
+TEST_F(UpdateRunTest, LanguageSwitchesDuringARun) {
+  engine::MessageList english;
+  engine::MessageList portuguese;
+  engine::LoadMessages(english, engine::StringTable(), engine::kEnglishBase);
+  engine::LoadMessages(portuguese, engine::StringTable(), engine::kPortugueseBase);
+  int switches = 0;
+  RunOptions options;
+  options.whileRunning = [&](engine::MessageList& messages) {
+    engine::LoadMessages(messages, engine::StringTable(),
+                         ++switches % 2 == 0 ? engine::kEnglishBase : engine::kPortugueseBase);
+  };
+  ASSERT_TRUE(harness->Run(options)) << harness->BoxesText();
+  EXPECT_GT(switches, 0);
+  for (const auto& shown : harness->status.history) {
+    bool whole = shown.empty();
+    for (int n = 1; n <= 10 && !whole; ++n) {
+      whole = shown.starts_with(english[n]) || shown.starts_with(portuguese[n]);
+    }
+    EXPECT_TRUE(whole) << engine::Utf16ToUtf8(shown);
+  }
+  ExpectInstalled();
+}
+
 TEST_F(UpdateRunTest, StatusFollowsTheLanguage) {
   RunOptions options;
   options.language = engine::kPortugueseBase;

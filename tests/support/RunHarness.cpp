@@ -53,6 +53,9 @@ bool RunHarness::Run(const RunOptions& options) {
       if (run.Finished()) {
         return true;
       }
+      if (options.whileRunning) {
+        options.whileRunning(messages);
+      }
       if (options.stopWhen && !stopAsked && options.stopWhen()) {
         stopAsked = std::chrono::steady_clock::now();
         run.Terminate();

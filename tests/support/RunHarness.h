@@ -85,6 +85,9 @@ struct RunOptions {
   // Looked at while the run goes on (on the test's thread, about every 20 ms): once it holds,
   // the run is asked to stop, as closing the window does.
   std::function<bool()> stopWhen;
+  // Called on the test's thread (the user-interface thread) about every 20 ms while the run
+  // goes on, with the window's message list: a player switching the language, say.
+  std::function<void(engine::MessageList&)> whileRunning;
 };
 
 class RunHarness {
