@@ -13,7 +13,7 @@ PACKAGES="
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev
   libcli11-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  php-cli curl time
+  php-cli curl time strace
   fonts-quattrocento
 "
 
