@@ -95,6 +95,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
                                          void* run);
   std::size_t WriteStream(const char* data, std::size_t n);
   void ReportDownloadProgress(std::int64_t n);
+  void ShowStalledSpeed();  // the speed falls while no bytes arrive
   // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
   // callback's error.
   bool Perform(CURL* handle);

@@ -89,6 +89,7 @@ bool TDownloaderThread::Perform(CURL* handle) {
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
+    ShowStalledSpeed();
     curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
   }
   curl_multi_remove_handle(multi_, handle);
@@ -173,6 +174,14 @@ std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
   }
   ReportDownloadProgress(static_cast<std::int64_t>(n));
   return n;
+}
+
+void TDownloaderThread::ShowStalledSpeed() {
+  // The speed is otherwise shown as bytes arrive: while none do, it would keep the last rate.
+  if (writer_ == nullptr || Tick() - lastTick <= tickFrequency) {
+    return;
+  }
+  ReportDownloadProgress(0);
 }
 
 void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {

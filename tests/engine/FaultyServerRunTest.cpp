@@ -559,6 +559,23 @@ TEST_F(FaultyServerRunTest, TimeInABoxDoesNotCountAgainstTheSpeedFloor) {
   EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
 }
 
+// While no bytes arrive the speed falls to nothing, instead of showing the last rate for as long
+// as the stall lasts.
+TEST_F(FaultyServerRunTest, TheSpeedFallsToNothingDuringAStall) {
+  Publish(server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(100000, 9)}});
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 60000,
+                     std::chrono::milliseconds(2500));
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  const auto& speeds = harness.speed.history;
+  EXPECT_NE(std::find(speeds.begin(), speeds.end(), u"0 B/s"), speeds.end());
+}
+
 class SelfEntryTest : public FaultyServerRunTest {
  protected:
   void SetUp() override {
