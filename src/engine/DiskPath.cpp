@@ -26,3 +26,19 @@ std::filesystem::path ClientPath(const std::filesystem::path& clientFolder,
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::u16string DisplayPath(const std::u16string& listedPath) {
+  std::u16string shown = listedPath;
+#ifndef _WIN32
+  for (char16_t& c : shown) {
+    if (c == u'\\') {
+      c = u'/';
+    }
+  }
+#endif
+  return shown;
+}
+
+}  // namespace engine

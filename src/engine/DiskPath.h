@@ -8,6 +8,10 @@ namespace engine {
 // disk, UTF-8.
 std::string DiskPath(const std::u16string& listedPath);
 
+// A listed path as the player reads it in a status line: with this system's folder separator.
+// Display only; the list, requests and boxes keep the listed form.
+std::u16string DisplayPath(const std::u16string& listedPath);
+
 // Where a listed path lives below the client folder. Links that the player made inside the
 // folder (a data folder moved to another disk) are followed; the list itself can never make one,
 // since it only names plain relative paths (see UnsafePathReason).

@@ -80,7 +80,9 @@ bool TDownloaderThread::DownloadFiles() {
       return false;
     }
     if (!writer.Commit()) {
-      ReportFailedTransfer(writer.FailedPath());
+      ReportFailedTransfer(writer.FailedPath(),
+                           u"The file arrived whole but could not be put in place (see the box "
+                           u"before).");
       return false;
     }
     return true;
@@ -107,6 +109,9 @@ bool TDownloaderThread::DownloadFiles() {
       throw;
     }
     curl_easy_cleanup(handle);
+    if (ok && writer.Current() == requested) {
+      transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
+    }
     if (!ok || writer.Current() == requested) {
       return fail();
     }
@@ -149,6 +154,9 @@ bool TDownloaderThread::DownloadFiles() {
     }
     // The answer must have carried every stream of the batch.
     if (writer.Current() != end) {
+      transferFailure_ = Utf8ToUtf16("POST " + url + ": the answer ended after " +
+                                     std::to_string(writer.Current() - i) + " of the " +
+                                     std::to_string(end - i) + " files asked for");
       return fail();
     }
     if (!commit()) {

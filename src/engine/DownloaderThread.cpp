@@ -61,9 +61,9 @@ void TDownloaderThread::Sync(const std::function<void()>& fn) {
 }
 
 void TDownloaderThread::Box(const std::u16string& text, const std::u16string& caption,
-                            DialogIcon icon) {
+                            DialogIcon icon, const std::u16string& details) {
   const auto start = std::chrono::steady_clock::now();
-  ShowMessageBox(text, caption, icon);
+  ShowMessageBox(text, caption, icon, details);
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
@@ -135,9 +135,11 @@ void TDownloaderThread::ClearStatus() {
   fields.SetStatus(u"");
 }
 
-void TDownloaderThread::ReportFailedTransfer(const std::u16string& path) {
+void TDownloaderThread::ReportFailedTransfer(const std::u16string& path,
+                                             const std::u16string& details) {
   Sync([this] { settings.statusLabel->SetTag(kMsgCouldNotUpdate); });
-  Box(path, u"Unable to download...", DialogIcon::Error);
+  Box(path, u"Unable to download...", DialogIcon::Error,
+      details.empty() ? transferFailure_ : details);
   ShowStatus(kMsgCouldNotUpdate);
   Apply();
 }
@@ -175,20 +177,20 @@ void TDownloaderThread::EndSteps() {
 void TDownloaderThread::TargetOpened(const File& entry, bool first) {
   if (first) {
     SetLabelsVisible(true, true);
-    ShowStatus(-kMsgDownloading, entry.path);
+    ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
     fields.SetFilePosition(0).SetFileMax(entry.size).SetSpeed(u"");
     Apply();
     receivedAtLastTick = 0;
     return;
   }
   // Applied with the progress report at the end of the write call.
-  ShowStatus(-kMsgDownloading, entry.path);
+  ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
   fields.SetFilePosition(0).SetFileMax(entry.size);
 }
 
 void TDownloaderThread::ShowBox(const std::u16string& text, const std::u16string& caption,
-                                DialogIcon icon) {
-  Box(text, caption, icon);
+                                DialogIcon icon, const std::u16string& details) {
+  Box(text, caption, icon, details);
 }
 
 StreamWriter::Options TDownloaderThread::WriterOptions() const {
@@ -223,7 +225,7 @@ void TDownloaderThread::Execute() {
     multi_ = curl_multi_init();
     easyHandle_ = curl_easy_init();
     if (multi_ == nullptr || easyHandle_ == nullptr) {
-      ReportFailedTransfer(u"");
+      ReportFailedTransfer(u"", u"libcurl could not set up a transfer (out of memory?)");
       EndSteps();
       throw std::runtime_error("");  // ends below, as a failed run, after the handles go
     }
@@ -256,7 +258,11 @@ void TDownloaderThread::Execute() {
     // An error page is no list: a 404 or 500 is a failed transfer like a lost connection.
     long status = 0;
     curl_easy_getinfo(easyHandle_, CURLINFO_RESPONSE_CODE, &status);
-    listFetched = listFetched && status >= 200 && status < 300;
+    if (listFetched && (status < 200 || status >= 300)) {
+      listFetched = false;
+      transferFailure_ = Utf8ToUtf16("GET " + url + ": the server answered with HTTP status " +
+                                     std::to_string(status) + " instead of the list");
+    }
     curl_easy_reset(easyHandle_);
     if (!listFetched) {
       if (!Terminated()) {
@@ -276,7 +282,8 @@ void TDownloaderThread::Execute() {
         // The application's standard error report; the run stops where it is.
         Box(read.Error().message, kApplicationTitle, DialogIcon::Error);
       } else if (!read) {
-        Box(read.Error().message, u"Error in XML file!", DialogIcon::Error);
+        Box(read.Error().message, u"Error in XML file!", DialogIcon::Error,
+            Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
         ReportFailedRun();
         EndSteps();
       } else {

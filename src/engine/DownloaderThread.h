@@ -71,13 +71,16 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // Reporting. Every wait for the window goes through Sync or Box, which keep the time it took
   // out of the speed floor's measure.
   void Sync(const std::function<void()>& fn);
-  void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon);
+  void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+           const std::u16string& details = {});
   void ApplyFields();
   void ApplyButtons();
   void Apply();  // ApplyFields through Synchronize
   void ShowStatus(int message, const std::u16string& trailing = {});
   void ClearStatus();
-  void ReportFailedTransfer(const std::u16string& path);
+  // The failed-transfer report; its details say what went wrong (the last transfer's failure
+  // when none are given).
+  void ReportFailedTransfer(const std::u16string& path, const std::u16string& details = {});
   void ReportFailedRun();  // status 3 after a failure that was explained already
   void SetLabelsVisible(bool download, bool speed);
   void SetTaskbarState(Taskbar::State state);
@@ -85,7 +88,8 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
 
   // Stream writer events.
   void TargetOpened(const File& entry, bool first) override;
-  void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon) override;
+  void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+               const std::u16string& details) override;
 
   // Transfers.
   void SetCommonOptions(CURL* handle);
@@ -99,6 +103,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
   // callback's error.
   bool Perform(CURL* handle);
+  void DescribeFailure(CURL* handle, CURLcode result, bool tooSlow);
   std::int64_t Tick() const;
   StreamWriter::Options WriterOptions() const;
 
@@ -130,9 +135,11 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
   int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
   std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
-  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
-  std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
+  std::int64_t totalMaxShown_ = 0;          // total bar's maximum as last applied
+  std::exception_ptr callbackError_;        // an error raised inside a libcurl callback
+  std::u16string transferFailure_;          // what went wrong in the last failed transfer
+  char errorBuffer_[CURL_ERROR_SIZE] = {};  // libcurl's own words for it
+  std::chrono::nanoseconds uiWait_{0};      // time spent waiting for the window in this run
   std::filesystem::path selfExecutable_;
   std::function<bool(const std::filesystem::path&)> restart_;
   std::atomic<RunOutcome> outcome_{RunOutcome::Running};

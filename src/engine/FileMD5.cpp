@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "engine/Dialogs.h"
@@ -15,7 +16,9 @@ bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath,
              std::stop_token stop) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    ShowMessageBox(shownPath, Utf8ToUtf16(std::to_string(errno)), DialogIcon::None);
+    const int code = errno;
+    ShowMessageBox(shownPath, Utf8ToUtf16(std::to_string(code)), DialogIcon::None,
+                   Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code)));
     return false;
   }
   Md5 md5;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/Dialogs.h"
+#include "engine/DiskPath.h"
 #include "engine/DownloaderThread.h"
 #include "engine/FileMD5.h"
 #include "engine/Messages.h"
@@ -41,7 +42,7 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
         u"Warning", DialogIcon::Warning);
     return SelfOutcome::Current;
   }
-  ShowStatus(-kMsgDownloading, self.path);
+  ShowStatus(-kMsgDownloading, DisplayPath(self.path));
   Apply();
 
   std::vector<File> entries;
@@ -69,6 +70,9 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   writer_ = nullptr;
   // A transfer that ended without the whole stream, or whose digest did not match, replaces
   // nothing: the running launcher stays.
+  if (ok && writer.Current() == 0) {
+    transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
+  }
   if (!ok || writer.Current() == 0 || Terminated()) {
     writer.Abandon();
     writer.Discard();

@@ -28,6 +28,11 @@ std::u16string ErrorCode(int code) {
   return Utf8ToUtf16(std::to_string(code));
 }
 
+// What a failed system call means, for the details of its box.
+std::u16string Reason(const std::string& what, const std::filesystem::path& path, int code) {
+  return Utf8ToUtf16(what + " " + path.string() + ": " + std::strerror(code));
+}
+
 std::u16string Megabytes(std::uint64_t bytes) {
   return Utf8ToUtf16(std::to_string((bytes + 999999) / 1000000));
 }
@@ -110,7 +115,9 @@ bool StreamWriter::OpenTarget(bool first, int checkLine) {
   }
   fd_ = platform::CreateTemporaryBeside(target_, temporary_);
   if (fd_ < 0) {
-    events_.ShowBox(entry.path, ErrorCode(errno), DialogIcon::None);
+    const int code = errno;
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot create a file beside", target_, code));
     return false;
   }
   md5_.Reset();
@@ -133,7 +140,10 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
                         u"than " +
                         Megabytes(needed) +
                         u" MB. Free at least that much disk space, then start the launcher again.",
-                    u"Not enough disk space", DialogIcon::Error);
+                    u"Not enough disk space", DialogIcon::Error,
+                    Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_.LastFree()) +
+                                " bytes free, " + std::to_string(diskSpace_.Reserve()) +
+                                " bytes kept free, " + std::to_string(needed) + " bytes needed"));
     Abandon();
     return false;
   }
@@ -141,7 +151,8 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
   if (!WriteAll(fd_, bytes, count)) {
     // Nothing more goes through a handle that failed; the target's old file stays.
     const int code = errno;
-    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None);
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot write", temporary_, code));
     Abandon();
     return false;
   }
@@ -158,7 +169,10 @@ bool StreamWriter::FinishTarget() {
   if (md != entry.hash) {
     ::close(fd);
     ::unlink(temporary_.c_str());  // the old file (or none) stays in place
-    events_.ShowBox(u"Hashes mismatch!", entry.path, DialogIcon::Error);
+    events_.ShowBox(
+        u"Hashes mismatch!", entry.path, DialogIcon::Error,
+        Utf8ToUtf16("The list gives " + HexDigest(entry.hash) + ", the file that arrived has " +
+                    HexDigest(md) + "; the old file stays."));
     digestMismatch_ = true;
     return true;
   }
@@ -170,7 +184,8 @@ bool StreamWriter::FinishTarget() {
   }
   if (!ok) {
     ::unlink(temporary_.c_str());
-    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None);
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot finish", temporary_, code));
     return false;
   }
   ready_.push_back({temporary_, target_, entry.path});
@@ -192,7 +207,8 @@ bool StreamWriter::Commit() {
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
       failedPath_ = ready_.front().listedPath;
-      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None);
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot flush the disk holding", folder, code));
       Discard();
       return false;
     }
@@ -202,9 +218,10 @@ bool StreamWriter::Commit() {
     if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
       const int code = errno;
       failedPath_ = file.listedPath;
+      const std::u16string details = Reason("Cannot put in place", file.target, code);
       ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i));
       Discard();
-      events_.ShowBox(failedPath_, ErrorCode(code), DialogIcon::None);
+      events_.ShowBox(failedPath_, ErrorCode(code), DialogIcon::None, details);
       return false;
     }
     changedFolders_.insert(FolderOf(file.target));
@@ -228,7 +245,8 @@ bool StreamWriter::MakeNamesDurable() {
   }
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
-      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None);
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot flush the disk holding", folder, code));
       return false;
     }
   }
@@ -248,7 +266,11 @@ void StreamWriter::ReportDamagedStream(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < std::min(size, kMaxShownBytes); ++i) {
     shown.push_back(static_cast<unsigned char>(data[i]));
   }
-  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(bzResult_), DialogIcon::None);
+  const File& entry = files_[current_];
+  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(bzResult_), DialogIcon::None,
+                  entry.end ? u"Bytes arrived after the last stream of the answer."
+                            : u"The stream of " + entry.path + u" is damaged (libbz2 result " +
+                                  ErrorCode(bzResult_) + u").");
 }
 
 StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
@@ -334,7 +356,9 @@ void StreamWriter::CreateTargetFolders() {
       continue;
     }
     if (::mkdir(disk.c_str(), 0755) != 0) {
-      events_.ShowBox(folder, ErrorCode(errno), DialogIcon::None);
+      const int code = errno;
+      events_.ShowBox(folder, ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot create the folder", disk, code));
       continue;
     }
     changedFolders_.insert(FolderOf(disk));

@@ -36,9 +36,10 @@ class StreamWriter {
     virtual ~Events() = default;
     // A target was opened for `entry`: the first of the phase, or the next stream of a response.
     virtual void TargetOpened(const File& entry, bool first) = 0;
-    // Shows a box to the player and returns when it was closed.
-    virtual void ShowBox(const std::u16string& text, const std::u16string& caption,
-                         DialogIcon icon) = 0;
+    // Shows a box to the player (with the technical details behind it, if any) and returns
+    // when it was closed.
+    virtual void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+                         const std::u16string& details = {}) = 0;
   };
 
   struct Options {

@@ -38,6 +38,7 @@ void TDownloaderThread::SetCommonOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer_);
   if (settings.limits.speedLimitBytesPerSecond > 0) {
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE,
                      static_cast<curl_off_t>(settings.limits.speedLimitBytesPerSecond));
@@ -52,6 +53,8 @@ bool TDownloaderThread::Perform(CURL* handle) {
   const auto start = std::chrono::steady_clock::now();
   const auto waitedBefore = uiWait_;
   CURLcode result = CURLE_OK;
+  bool tooSlow = false;
+  errorBuffer_[0] = '\0';
   if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
     return false;
   }
@@ -87,6 +90,7 @@ bool TDownloaderThread::Perform(CURL* handle) {
     const auto active = std::chrono::steady_clock::now() - start - (uiWait_ - waitedBefore);
     if (!floor.Sample(active, static_cast<std::int64_t>(down + up))) {
       result = CURLE_OPERATION_TIMEDOUT;
+      tooSlow = true;
       break;
     }
     ShowStalledSpeed();
@@ -96,7 +100,40 @@ bool TDownloaderThread::Perform(CURL* handle) {
   if (callbackError_) {
     std::rethrow_exception(std::exchange(callbackError_, nullptr));
   }
+  if (result != CURLE_OK) {
+    DescribeFailure(handle, result, tooSlow);
+  }
   return result == CURLE_OK;
+}
+
+void TDownloaderThread::DescribeFailure(CURL* handle, CURLcode result, bool tooSlow) {
+  const char* method = nullptr;
+  const char* address = nullptr;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_METHOD, &method);
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  std::string reason;
+  if (tooSlow) {
+    char floor[128];
+    std::snprintf(floor, sizeof floor, "less than %.0f bytes a second arrived for %.0f seconds",
+                  EffectiveSpeedFloor(settings.limits.speedFloorBytesPerSecond,
+                                      settings.limits.speedLimitBytesPerSecond),
+                  std::chrono::duration<double>(settings.limits.speedFloorWindow).count());
+    reason = floor;
+  } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr &&
+             writer_->DecoderResult() == BZ_DATA_ERROR_MAGIC) {
+    reason = "the answer holds no bzip2 stream where the next file should begin";
+  } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr) {
+    reason = "the answer could not be decoded or written (see the box before)";
+  } else {
+    reason = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
+  }
+  if (status >= 300) {
+    reason += " (HTTP status " + std::to_string(status) + ")";
+  }
+  transferFailure_ = Utf8ToUtf16(std::string(method ? method : "GET") + " " +
+                                 (address ? address : url) + ": " + reason);
 }
 
 std::size_t TDownloaderThread::HeaderCallback(char* data, std::size_t size, std::size_t count,

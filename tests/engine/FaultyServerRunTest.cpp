@@ -48,13 +48,18 @@ class FaultyServerRunTest : public ::testing::Test {
 
 // The failed-transfer report: one "Unable to download..." box naming the entry, status 3,
 // bars full, buttons back, nothing saved.
-void ExpectFailedTransfer(const RunHarness& harness, const std::string& path) {
+// Its details name the address and the reason, for support.
+void ExpectFailedTransfer(const RunHarness& harness, const std::string& path,
+                          const std::string& reason = "") {
   EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_EQ(harness.status.caption, u"Could not update files");
   const auto boxes = harness.dialogs.Boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().caption, u"Unable to download...");
   EXPECT_EQ(engine::Utf16ToUtf8(boxes.back().text), path);
+  const std::string details = engine::Utf16ToUtf8(boxes.back().details);
+  EXPECT_NE(details.find(harness.BaseUrl()), std::string::npos) << details;
+  EXPECT_NE(details.find(reason), std::string::npos) << details;
   EXPECT_EQ(harness.totalBar.position, 1);
   EXPECT_TRUE(harness.startButton.enabled);
   EXPECT_TRUE(harness.fullCheckButton.enabled);
@@ -291,7 +296,7 @@ TEST_F(FaultyServerRunTest, ListFailures) {
     testing_support::TempDir place;
     RunHarness run(place / "game", failing.BaseUrl());
     EXPECT_FALSE(run.Run());
-    ExpectFailedTransfer(run, "");
+    ExpectFailedTransfer(run, "", "HTTP status " + std::to_string(status));
     EXPECT_EQ(run.dialogs.Boxes().size(), 1u) << run.BoxesText();
     EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
   }
@@ -301,7 +306,7 @@ TEST_F(FaultyServerRunTest, ListFailures) {
   RunHarness unreachable(place / "game",
                          "http://127.0.0.1:" + std::to_string(testing_support::FreePort()) + "/");
   EXPECT_FALSE(unreachable.Run());
-  ExpectFailedTransfer(unreachable, "");
+  ExpectFailedTransfer(unreachable, "", "GET http://127.0.0.1:");
   EXPECT_EQ(unreachable.dialogs.Boxes().size(), 1u);
 }
 
@@ -529,7 +534,8 @@ TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
     options.limits.speedLimitBytesPerSecond = c.speedLimit;
     EXPECT_EQ(run.Run(options), c.succeeds) << run.BoxesText();
     if (!c.succeeds) {
-      ExpectFailedTransfer(run, c.failedPath);
+      ExpectFailedTransfer(run, c.failedPath,
+                           "less than 1024 bytes a second arrived for 1 seconds");
       EXPECT_FALSE(HasPartialFiles(place / "game"));
     }
   }

@@ -108,6 +108,10 @@ TEST_F(UpdateRunTest, FreshInstallThenAQuickCheckThatFetchesNothing) {
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[0], "GET /files.xml");
   EXPECT_EQ(requests[1], "GET /big/world.pak.bz2");  // large files first
+  // Status lines show paths the way this system writes them.
+  const auto& statuses = harness->status.history;
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), u"Downloading big/world.pak"),
+            statuses.end());
   EXPECT_EQ(requests[2], "POST /download.php");
   // The end steps: bars full, labels hidden, buttons handed back.
   EXPECT_EQ(harness->fileBar.position, 1);

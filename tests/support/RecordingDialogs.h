@@ -13,6 +13,7 @@ struct ShownBox {
   std::u16string text;
   std::u16string caption;
   engine::DialogIcon icon;
+  std::u16string details;  // the technical reason, when the box has one
 };
 
 // Installs itself as the process's dialogs for its lifetime and records every box shown.
@@ -23,10 +24,14 @@ class RecordingDialogs final : public engine::Dialogs {
 
   void ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                       engine::DialogIcon icon) override {
+    ShowDetailedMessageBox(text, caption, icon, u"");
+  }
+  void ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
+                              engine::DialogIcon icon, const std::u16string& details) override {
     std::chrono::milliseconds hold{};
     {
       std::lock_guard lock(mutex_);
-      boxes_.push_back({text, caption, icon});
+      boxes_.push_back({text, caption, icon, details});
       hold = hold_;
     }
     std::this_thread::sleep_for(hold);  // a player who takes a while to close the box

@@ -108,6 +108,7 @@ class RunHarness {
   std::chrono::steady_clock::duration stopTook{};
 
   const std::filesystem::path& Folder() const { return folder_; }
+  const std::string& BaseUrl() const { return baseUrl_; }
   // Captions of the boxes shown so far, for messages.
   std::vector<std::string> BoxCaptions() const;
   std::string BoxesText() const;
