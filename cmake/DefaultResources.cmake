@@ -39,10 +39,12 @@ foreach(part background bar peak decoration)
 endforeach()
 list(APPEND LAUNCHER_SKIN_FILES "${LAUNCHER_SKIN_DIR}/icon.png")
 
-# Appends the default resources to TARGET's executable after every link.
+# Appends the default resources to TARGET's executable after every link. The first command
+# gives the freshly linked file its bundle, hence --force.
 function(launcher_embed_default_resources target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND $<TARGET_FILE:skinwright> strings set $<TARGET_FILE:${target}> ${LAUNCHER_STRINGS_FILE}
+    COMMAND $<TARGET_FILE:skinwright> strings set --force $<TARGET_FILE:${target}>
+            ${LAUNCHER_STRINGS_FILE}
     COMMAND $<TARGET_FILE:skinwright> resource put $<TARGET_FILE:${target}> rcdata
             ${LAUNCHER_FONT_RESOURCE} ${LAUNCHER_FONT_FILE}
     COMMAND $<TARGET_FILE:skinwright> pack set $<TARGET_FILE:${target}> ${LAUNCHER_PACK_ARGUMENTS}

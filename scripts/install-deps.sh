@@ -10,7 +10,7 @@ PACKAGES="
   libtsan2 clang libclang-rt-14-dev
   qt6-base-dev libqt6dbus6 libgl-dev libxcb1-dev qt6-webengine-dev
   xvfb xauth dbus dbus-x11 xcompmgr x11-xserver-utils
-  libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev
+  libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev libfontconfig-dev
   libcli11-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   php-cli curl time strace

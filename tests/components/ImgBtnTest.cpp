@@ -145,7 +145,9 @@ std::vector<QImage> Frames(int width, int height, int count) {
 TEST(ImgBtn, StripsFromSkinwrightAreCutBackIntoTheirFrames) {
   const auto frames = Frames(30, 40, 3);
   testing_support::TempDir dir;
-  std::vector<std::string> args = {SKINWRIGHT_EXE, "strip", (dir / "strip.png").string()};
+  // --force: these frames are not the start button's 60 of 201x40.
+  std::vector<std::string> args = {SKINWRIGHT_EXE, "strip", "--force",
+                                   (dir / "strip.png").string()};
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto file = dir / ("frame" + std::to_string(i) + ".png");
     ASSERT_TRUE(frames[i].save(QString::fromStdString(file.string()), "PNG"));

@@ -7,8 +7,11 @@
 #include "FilesXml.h"
 #include "Publish.h"
 #include "engine/Md5.h"
+#include "engine/SettingsRecord.h"
 #include "engine/Text.h"
 #include "engine/UpdateList.h"
+#include "platform/Files.h"
+#include "platform/ResourceBundle.h"
 #include "support/Bzip2.h"
 #include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
@@ -54,6 +57,29 @@ std::pair<ino_t, std::int64_t> Identity(const fs::path& file) {
   return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
+// A launcher as skinwright leaves it: a real program with a resource bundle, holding the
+// settings record when there is one.
+std::string LauncherWith(const std::optional<engine::SettingsRecord>& settings) {
+  auto bytes = platform::ReadWholeFile("/bin/true");
+  platform::ResourceBundle bundle;
+  bundle.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "icon"), {1, 2, 3});
+  if (settings) {
+    bundle.Put(
+        platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
+        engine::EncodeSettingsRecord(*settings));
+  }
+  const auto tail = bundle.Serialize();
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+engine::SettingsRecord Settings(std::u16string baseUrl, std::u16string gamePath) {
+  engine::SettingsRecord record;
+  record.baseUrl = std::move(baseUrl);
+  record.gamePath = std::move(gamePath);
+  return record;
+}
+
 TEST(Publish, ListDescribesEveryFileAndEveryStreamDecodesToIt) {
   TempDir dir;
   const fs::path client = dir / "client";
@@ -61,7 +87,7 @@ TEST(Publish, ListDescribesEveryFileAndEveryStreamDecodesToIt) {
   fs::create_directories(client / "Dados do Jogo" / "ação");
   fs::create_directories(client / "config");
   std::map<std::string, std::string> contents = {
-      {"launcher", RandomBytes(2000, 1)},
+      {"launcher", LauncherWith(Settings(u"https://h/game/", u"bin\\x64\\game"))},
       {"bin/x64/game", RandomBytes(11 * 1024 * 1024, 2)},  // over 10 MiB compressed
       {"bin/readme.txt", "play fair\n"},
       {"Dados do Jogo/ação/mapa 1.dat", std::string(100000, 'm')},
@@ -81,6 +107,7 @@ TEST(Publish, ListDescribesEveryFileAndEveryStreamDecodesToIt) {
   options.once = {"config/*.ini", "empty"};
   const auto summary = publish::Publish(options);
   EXPECT_EQ(summary.files, contents.size());
+  EXPECT_TRUE(summary.warnings.empty()) << summary.warnings.front();
 
   const ReadBack back = ReadList(dir / "out");
   EXPECT_GT(back.list.timestamp, 0u);
@@ -229,6 +256,95 @@ TEST_F(RepublishTest, UnreadableFileIsNamed) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("locked.dat"), std::string::npos) << result.err;
   EXPECT_EQ(ReadFile(out / "files.xml"), list);
+}
+
+TEST_F(RepublishTest, PatternsThatMatchNoFileAreReported) {
+  options.critical = {"data/*", "data\\old\\*"};
+  options.once = {"*.ini"};
+  const auto summary = publish::Publish(options);
+  EXPECT_EQ(summary.warnings,
+            (std::vector<std::string>{"--critical 'data\\old\\*' matches no file; patterns "
+                                      "separate folders with \"/\": --critical 'data/old/*'",
+                                      "--once '*.ini' matches no file"}));
+  const auto result = RunProcess(
+      {LAUNCHER_PUBLISH_EXE, client.string(), out.string(), "--once", "*.ini", "--once", "*.dat"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "launcher-publish: warning: --once '*.ini' matches no file\n");
+}
+
+TEST(PublishChecks, TheSelfLaunchersSettingsAreChecked) {
+  const auto settings = [](std::u16string base, std::u16string game) {
+    return std::optional(Settings(std::move(base), std::move(game)));
+  };
+  const struct {
+    const char* what;
+    std::optional<engine::SettingsRecord> settings;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"usable", settings(u"https://h/game/", u"bin\\game"), ""},
+      {"game path with /", settings(u"https://h/game/", u"bin/game"), ""},
+      {"no settings", std::nullopt,
+       "the launcher launcher has no settings: players' launchers would replace themselves with "
+       "it and then stop with \"No settings\""},
+      {"empty base address", settings(u"", u"bin\\game"),
+       "the launcher launcher has an empty base address"},
+      {"base address without /", settings(u"https://h/game", u"bin\\game"),
+       "does not end with \"/\""},
+      {"game missing", settings(u"https://h/game/", u"bin\\client.exe"),
+       "the launcher launcher's game path \"bin\\client.exe\" names no file in CLIENT_DIR"},
+      {"game outside", settings(u"https://h/game/", u"..\\game"), "names no file in CLIENT_DIR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directories(dir / "client/bin");
+    WriteFile(dir / "client/bin/game", "game");
+    WriteFile(dir / "client/launcher", LauncherWith(c.settings));
+    publish::PublishOptions options;
+    options.clientDir = dir / "client";
+    options.outDir = dir / "out";
+    options.self = "launcher";
+    const auto summary = publish::Publish(options);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(summary.warnings.empty()) << summary.warnings.front();
+    } else {
+      ASSERT_EQ(summary.warnings.size(), 1u);
+      EXPECT_NE(summary.warnings[0].find(c.warning), std::string::npos) << summary.warnings[0];
+    }
+  }
+}
+
+TEST(PublishChecks, SelfMessagesSayWhatIsWrong) {
+  TempDir dir;
+  const fs::path client = dir / "client";
+  fs::create_directories(client / "bin");
+  WriteFile(client / "bin/game", "game");
+  WriteFile(client / "readme.txt", "read me");
+  WriteFile(client / "orvane", LauncherWith(std::nullopt));
+  fs::permissions(client / "orvane", fs::perms::owner_all);
+  const struct {
+    std::string self;
+    std::string message;
+  } cases[] = {
+      {(client / "orvane").string(),
+       "takes the launcher's name inside CLIENT_DIR, not a path; write --self orvane"},
+      {"bin/game", "is in a subfolder of CLIENT_DIR"},
+      {"bin", "--self bin is a folder in"},
+      {"readme.txt", "--self readme.txt is not a program (an ELF or PE executable)"},
+      {"launcher", "--self launcher names no file in " + fs::canonical(client).string() +
+                       "; the programs at its top are: orvane"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunProcess(
+        {LAUNCHER_PUBLISH_EXE, client.string(), (dir / "out").string(), "--self", c.self});
+    EXPECT_EQ(result.exitCode, 1) << c.self;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir / "out/files.xml"));
+  }
+  const auto named = RunProcess(
+      {LAUNCHER_PUBLISH_EXE, client.string(), (dir / "out").string(), "--self", "./orvane"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_NE(ReadFile(dir / "out/files.xml").find("orvane"), std::string::npos);
 }
 
 TEST(PublishCommand, UsageErrorsExitWithTwo) {

@@ -20,46 +20,61 @@ ProcessResult Skinwright(std::vector<std::string> args) {
   return RunProcess(args);
 }
 
-void WritePng(const fs::path& file, std::uint32_t width, std::uint32_t height, std::uint8_t shade,
-              std::uint8_t alpha = 255) {
+std::vector<std::uint8_t> Png(std::uint32_t width, std::uint32_t height, std::uint8_t shade,
+                              std::uint8_t alpha = 255) {
   skin::RgbaImage image{width, height, {}};
   for (std::uint32_t i = 0; i < width * height; ++i) {
     image.pixels.insert(image.pixels.end(),
                         {shade, static_cast<std::uint8_t>(shade + i), 7, alpha});
   }
-  const auto png = skin::EncodePng(image);
+  return skin::EncodePng(image);
+}
+
+void WritePng(const fs::path& file, std::uint32_t width, std::uint32_t height, std::uint8_t shade,
+              std::uint8_t alpha = 255) {
+  const auto png = Png(width, height, shade, alpha);
   WriteFile(file, std::string(png.begin(), png.end()));
 }
 
+std::string Line(const std::string& text, const std::string& start) {
+  const auto at = text.find("\n" + start);
+  return at == std::string::npos ? std::string()
+                                 : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// A launcher as the build leaves it: an executable with a resource bundle.
 class SkinCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file("/bin/true", exe);
-    WritePng(dir / "bg.png", 8, 6, 10);
-    WritePng(dir / "up.png", 4, 2, 20);
-    WritePng(dir / "over.png", 4, 2, 30);
+    ASSERT_EQ(Skinwright({"strings", "set", "--force", exe, STRINGS_FILE}).exitCode, 0);
+    WritePng(dir / "bg.png", 800, 600, 10);
+    WritePng(dir / "up.png", 201, 40, 20);
+    WritePng(dir / "over.png", 201, 40, 30);
+  }
+  std::string Arg(const std::string& key, const std::string& file) const {
+    return key + "=" + (dir / file).string();
   }
   testing_support::TempDir dir;
   fs::path exe = dir / "launcher";
 };
 
 TEST_F(SkinCommandsTest, PackBuildSetListAndExtract) {
-  ASSERT_EQ(Skinwright({"pack", "build", dir / "skin.pack", "-1=" + (dir / "bg.png").string(),
-                        "54=" + (dir / "up.png").string(), "55=" + (dir / "over.png").string()})
+  ASSERT_EQ(Skinwright({"pack", "build", dir / "skin.pack", Arg("-1", "bg.png"),
+                        Arg("54", "up.png"), Arg("55", "over.png")})
                 .exitCode,
             0);
   const auto listed = Skinwright({"pack", "list", dir / "skin.pack"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
-  EXPECT_EQ(listed.out.substr(0, listed.out.find('\n')), "id\toffset\tsize");
-  EXPECT_NE(listed.out.find("\n-1\t0\t" + std::to_string(fs::file_size(dir / "bg.png"))),
+  EXPECT_EQ(listed.out.substr(0, listed.out.find('\n')),
+            "id\toffset\tbytes\tpixels\tneeds\tpicture");
+  EXPECT_NE(listed.out.find("\n-1\t0\t" + std::to_string(fs::file_size(dir / "bg.png")) +
+                            "\t800x600\t800x600\tthe window's background\n"),
             std::string::npos)
       << listed.out;
   EXPECT_NE(listed.out.find("\n55\t"), std::string::npos);
 
-  ASSERT_EQ(Skinwright({"pack", "set", exe, "-1=" + (dir / "bg.png").string(),
-                        "54=" + (dir / "up.png").string()})
-                .exitCode,
-            0);
+  ASSERT_EQ(Skinwright({"pack", "set", exe, Arg("-1", "bg.png"), Arg("54", "up.png")}).exitCode, 0);
   EXPECT_EQ(RunProcess({exe.string()}).exitCode, 0);
   ASSERT_EQ(Skinwright({"pack", "extract", exe, "54", dir / "back.png"}).exitCode, 0);
   EXPECT_EQ(ReadFile(dir / "back.png"), ReadFile(dir / "up.png"));
@@ -70,23 +85,25 @@ TEST_F(SkinCommandsTest, PackBuildSetListAndExtract) {
 
 TEST_F(SkinCommandsTest, BadInputIsRefusedClearly) {
   WriteFile(dir / "notes.txt", "not a picture");
+  WritePng(dir / "small.png", 4, 2, 20);
   WritePng(dir / "tall.png", 4, 3, 40);
   WriteFile(dir / "font.otf", "not a font either");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"pack", "build", dir / "a.pack", "1=" + (dir / "notes.txt").string()}, "is not a PNG"},
-      {{"pack", "build", dir / "a.pack", "one=" + (dir / "up.png").string()}, "is not an image id"},
+      {{"pack", "build", dir / "a.pack", Arg("50", "notes.txt")}, "is not a PNG"},
+      {{"pack", "build", dir / "a.pack", Arg("one", "up.png")}, "is not an image id"},
       {{"pack", "build", dir / "a.pack", (dir / "up.png").string()}, "should read KEY=FILE.png"},
       {{"pack", "list", dir / "notes.txt"}, "image pack of"},
       {{"pack", "list", exe}, "has no image pack"},
-      {{"strip", dir / "s.png", dir / "up.png", dir / "tall.png"}, "all frames must have one size"},
+      {{"strip", "--force", dir / "s.png", dir / "small.png", dir / "tall.png"},
+       "all frames must have one size"},
       {{"strip", dir / "s.png", dir / "notes.txt"}, "is not a PNG"},
-      {{"form", "set", exe, "Nothing.up=" + (dir / "up.png").string()},
-       "is not a picture of the form"},
+      {{"form", "set", exe, Arg("Nothing.up", "up.png")}, "is not a picture of the form"},
       {{"font", "set", exe, dir / "font.otf", "--face", "X"}, "is not a TrueType or OpenType"},
   };
+  const std::string before = ReadFile(exe);
   for (const auto& c : cases) {
     const auto result = Skinwright(c.args);
     EXPECT_EQ(result.exitCode, 1) << c.message;
@@ -94,12 +111,158 @@ TEST_F(SkinCommandsTest, BadInputIsRefusedClearly) {
   }
   EXPECT_FALSE(fs::exists(dir / "a.pack"));
   EXPECT_FALSE(fs::exists(dir / "s.png"));
-  EXPECT_EQ(ReadFile(exe), ReadFile("/bin/true"));
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
+TEST_F(SkinCommandsTest, PicturesOfTheWrongSizeAreRefusedNamingTheSizeNeeded) {
+  WritePng(dir / "799x600.png", 799, 600, 1);
+  WritePng(dir / "64x74.png", 64, 74, 2);
+  WritePng(dir / "201x2360.png", 201, 2360, 3);  // a strip of 59 frames
+  WritePng(dir / "40x24.png", 40, 24, 4);
+  WritePng(dir / "9x24.png", 9, 24, 5);
+  WritePng(dir / "496x23.png", 496, 23, 6);
+  const auto pack = dir / "a.pack";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"pack", "set", exe, Arg("-1", "799x600.png")},
+       "799x600.png is 799x600, but image -1 (the window's background) must be 800x600"},
+      {{"pack", "build", pack, Arg("-1", "bg.png"), Arg("151", "64x74.png")},
+       "but image 151 (the full-check button, at rest and pressed (second language)) must be "
+       "63x74"},
+      {{"pack", "set", exe, Arg("54", "201x2360.png")},
+       "must be 201x40, or a strip of 60 frames: 201x2400"},
+      {{"pack", "set", exe, Arg("53", "up.png"), Arg("50", "bg.png")}, "must be 63x74"},
+      {{"pack", "set", exe, Arg("56", "up.png")}, "the window reads no image 56 from the pack"},
+      {{"pack", "set", exe, Arg("54", "up.png"), Arg("54", "over.png")}, "image 54 is given twice"},
+      {{"form", "set", exe, Arg("MinBtn.up", "40x24.png")},
+       "40x24.png is 40x24, but MinBtn.up (the minimise button, at rest) must be 38x24"},
+      {{"form", "set", exe, Arg("total_progress.bar", "496x23.png")}, "must be 495x23"},
+      {{"form", "set", exe, Arg("file_progress.peak", "9x24.png")}, "must be up to 495x23"},
+      {{"form", "set", exe, Arg("LbBtn.over", "bg.png")}, "must be 60x64"},
+  };
+  const std::string before = ReadFile(exe);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto result = Skinwright(c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(exe), before);
+  }
+  EXPECT_FALSE(fs::exists(pack));
+
+  // What fits is taken: a still start button, a strip of 60 frames, a narrow peak.
+  WritePng(dir / "strip.png", 201, 2400, 7);
+  WritePng(dir / "peak.png", 9, 23, 8);
+  EXPECT_EQ(Skinwright({"pack", "set", exe, Arg("53", "up.png"), Arg("54", "strip.png")}).exitCode,
+            0);
+  EXPECT_EQ(Skinwright({"form", "set", exe, Arg("file_progress.peak", "peak.png")}).exitCode, 0);
+}
+
+TEST_F(SkinCommandsTest, PackSetReplacesOnlyTheGivenIdsAndKeepsTheRest) {
+  WritePng(dir / "check.png", 63, 74, 40);
+  WritePng(dir / "check-new.png", 63, 74, 41);
+  const auto first = Skinwright({"pack", "set", exe, Arg("-1", "bg.png"), Arg("51", "check.png"),
+                                 Arg("54", "up.png"), Arg("55", "over.png")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // The window needs more than these: the operator hears which.
+  EXPECT_NE(first.err.find("warning: the pack still lacks image 50, 52, 53, 150, 151, 152, 153, "
+                           "154, 155, which the window needs"),
+            std::string::npos)
+      << first.err;
+
+  ASSERT_EQ(
+      Skinwright({"pack", "set", exe, Arg("51", "check-new.png"), Arg("155", "up.png")}).exitCode,
+      0);
+  const struct {
+    const char* id;
+    const char* file;
+  } expected[] = {{"-1", "bg.png"},
+                  {"51", "check-new.png"},
+                  {"54", "up.png"},
+                  {"55", "over.png"},
+                  {"155", "up.png"}};
+  for (const auto& e : expected) {
+    ASSERT_EQ(Skinwright({"pack", "extract", exe, e.id, dir / "out.png"}).exitCode, 0) << e.id;
+    EXPECT_EQ(ReadFile(dir / "out.png"), ReadFile(dir / e.file)) << e.id;
+  }
+  const auto listed = Skinwright({"pack", "list", exe}).out;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1 + 13) << listed;  // no duplicates
+
+  // A damaged pack cannot be kept in part: refused, with the way out.
+  auto stored = skin::BuildPack({{-1, Png(800, 600, 1)}});
+  stored[5] ^= 0xFF;
+  WriteFile(dir / "damaged.pack", std::string(stored.begin(), stored.end()));
+  ASSERT_EQ(Skinwright({"resource", "put", exe, "rcdata", "1", dir / "damaged.pack"}).exitCode, 0);
+  const auto refused = Skinwright({"pack", "set", exe, Arg("51", "check.png")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("skinwright resource remove " + exe.string() + " rcdata 1"),
+            std::string::npos)
+      << refused.err;
+}
+
+TEST_F(SkinCommandsTest, PackListShowsPixelSizesWrongSizesAndMissingIds) {
+  // A pack made by other means can hold anything; the listing says what is wrong with it.
+  const auto stored = skin::BuildPack(
+      {{-1, Png(800, 600, 1)}, {50, Png(63, 74, 2)}, {51, Png(64, 74, 3)}, {7, Png(5, 5, 4)}});
+  WriteFile(dir / "odd.pack", std::string(stored.begin(), stored.end()));
+  const auto listed = Skinwright({"pack", "list", dir / "odd.pack"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(Line(listed.out, "50\t")
+                .find("\t63x74\t63x74\tthe full-check button, disabled (first "
+                      "language)"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(Line(listed.out, "51\t").find("\t64x74\t63x74\t"), std::string::npos);
+  EXPECT_NE(Line(listed.out, "51\t").find("(WRONG SIZE)"), std::string::npos);
+  EXPECT_NE(Line(listed.out, "7\t").find("\t5x5\t-\tnot read by the window"), std::string::npos);
+  EXPECT_EQ(Line(listed.out, "155\t"),
+            "155\t-\t-\t(missing)\t201x40, or a strip of 60 frames: 201x2400\tthe start button, "
+            "under the pointer (second language)");
+}
+
+TEST_F(SkinCommandsTest, StripMatchesTheStartButtonsSizeAndFrameCount) {
+  std::vector<std::string> frames;
+  for (int i = 0; i < 60; ++i) {
+    const auto frame = dir / ("frame" + std::to_string(i) + ".png");
+    WritePng(frame, 201, 40, static_cast<std::uint8_t>(i));
+    frames.push_back(frame.string());
+  }
+  auto strip = [&](std::vector<std::string> args, std::size_t count) {
+    args.insert(args.begin(), {"strip", (dir / "strip.png").string()});
+    args.insert(args.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
+    return Skinwright(args);
+  };
+  const auto short_ = strip({}, 59);
+  EXPECT_EQ(short_.exitCode, 1);
+  EXPECT_NE(short_.err.find("the start button animates 60 frames, but 59 were given"),
+            std::string::npos)
+      << short_.err;
+  EXPECT_FALSE(fs::exists(dir / "strip.png"));
+  WritePng(dir / "small.png", 200, 40, 1);
+  const auto small = Skinwright({"strip", dir / "strip.png", dir / "small.png"});
+  EXPECT_EQ(small.exitCode, 1);
+  EXPECT_NE(small.err.find("is 200x40, which is no animated button's size (the start button: 60 "
+                           "frames of 201x40)"),
+            std::string::npos)
+      << small.err;
+
+  ASSERT_EQ(strip({}, 60).exitCode, 0);
+  const std::string made = ReadFile(dir / "strip.png");
+  const auto image = skin::DecodePng(
+      std::span(reinterpret_cast<const std::uint8_t*>(made.data()), made.size()), "strip");
+  EXPECT_EQ(image.width, 201u);
+  EXPECT_EQ(image.height, 2400u);
+  EXPECT_EQ(strip({"--force"}, 3).exitCode, 0);  // any count when the operator says so
 }
 
 TEST_F(SkinCommandsTest, StripStacksFramesAsTheButtonReadsThem) {
+  WritePng(dir / "f0.png", 4, 2, 20);
   WritePng(dir / "f1.png", 4, 2, 90);
-  ASSERT_EQ(Skinwright({"strip", dir / "strip.png", dir / "up.png", dir / "f1.png"}).exitCode, 0);
+  ASSERT_EQ(
+      Skinwright({"strip", "--force", dir / "strip.png", dir / "f0.png", dir / "f1.png"}).exitCode,
+      0);
   const std::string bytes = ReadFile(dir / "strip.png");
   const auto strip = skin::DecodePng(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "strip");
@@ -108,29 +271,66 @@ TEST_F(SkinCommandsTest, StripStacksFramesAsTheButtonReadsThem) {
   EXPECT_EQ(strip.pixels[0], 20);        // frame 0 as it is
   EXPECT_EQ(strip.pixels[32], 20 ^ 90);  // frame 1 XOR frame 0
   WritePng(dir / "clear.png", 4, 2, 90, 0);
-  const auto alpha = Skinwright({"strip", dir / "s.png", dir / "up.png", dir / "clear.png"});
+  const auto alpha =
+      Skinwright({"strip", "--force", dir / "s.png", dir / "f0.png", dir / "clear.png"});
   EXPECT_EQ(alpha.exitCode, 1);
   EXPECT_NE(alpha.err.find("transparency of frame 0"), std::string::npos);
 }
 
 TEST_F(SkinCommandsTest, FontAndFormPictures) {
-  ASSERT_EQ(Skinwright({"strings", "set", exe, STRINGS_FILE}).exitCode, 0);
-  WriteFile(dir / "Serif.otf", std::string("OTTO") + std::string(60, '\0'));
-  ASSERT_EQ(Skinwright({"font", "set", exe, dir / "Serif.otf", "--face", "My Serif"}).exitCode, 0);
+  fs::copy_file(FONT_FILE, dir / "Serif.otf");
+  const auto set = Skinwright({"font", "set", exe, dir / "Serif.otf", "--face", "quattrocento"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
   const auto strings = Skinwright({"strings", "show", exe}).out;
-  EXPECT_NE(strings.find("0 \"Serif|My Serif\"\n"), std::string::npos) << strings;
-  EXPECT_NE(strings.find("100 \"Serif|My Serif\"\n"), std::string::npos);
+  // The face as the font spells it, which is what the labels ask the toolkit for.
+  EXPECT_NE(strings.find("0 \"Serif|Quattrocento\"\n"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("100 \"Serif|Quattrocento\"\n"), std::string::npos);
   EXPECT_NE(Skinwright({"resource", "list", exe}).out.find("rcdata \"Serif\""), std::string::npos);
 
-  ASSERT_EQ(Skinwright({"form", "set", exe, "CloseBtn.up=" + (dir / "up.png").string(),
-                        "file_progress.bar=" + (dir / "bg.png").string()})
+  WritePng(dir / "close.png", 38, 24, 50);
+  WritePng(dir / "bar.png", 495, 23, 60);
+  ASSERT_EQ(Skinwright({"form", "set", exe, Arg("CloseBtn.up", "close.png"),
+                        Arg("file_progress.bar", "bar.png")})
                 .exitCode,
             0);
   const auto form = Skinwright({"form", "list", exe}).out;
-  EXPECT_NE(form.find("CloseBtn.up\t4x2\n"), std::string::npos) << form;
-  EXPECT_NE(form.find("file_progress.bar\t8x6\n"), std::string::npos);
-  EXPECT_NE(form.find("CloseBtn.over\t(missing)\n"), std::string::npos);
+  EXPECT_EQ(Line(form, "CloseBtn.up\t"), "CloseBtn.up\t38x24\t38x24\tthe close button, at rest")
+      << form;
+  EXPECT_NE(form.find("\nfile_progress.bar\t495x23\t495x23\t"), std::string::npos);
+  EXPECT_NE(form.find("\nCloseBtn.over\t(missing)\t38x24\t"), std::string::npos);
   EXPECT_EQ(RunProcess({exe.string()}).exitCode, 0);
+}
+
+TEST_F(SkinCommandsTest, FontSetChecksTheFaceAndReplacesThePreviousFont) {
+  const std::string before = ReadFile(exe);
+  const auto wrongFace =
+      Skinwright({"font", "set", exe, FONT_FILE, "--face", "Trajan Pro", "--name", "Serif"});
+  EXPECT_EQ(wrongFace.exitCode, 1);
+  EXPECT_NE(wrongFace.err.find("has no face \"Trajan Pro\"; its faces are \"Quattrocento\" "
+                               "(Regular)"),
+            std::string::npos)
+      << wrongFace.err;
+  for (const std::string reserved : {"icon", "Product", "form/CloseBtn.up"}) {
+    const auto refused =
+        Skinwright({"font", "set", exe, FONT_FILE, "--face", "Quattrocento", "--name", reserved});
+    EXPECT_EQ(refused.exitCode, 1) << reserved;
+    EXPECT_NE(refused.err.find("give the font another one with --name"), std::string::npos)
+        << refused.err;
+  }
+  EXPECT_EQ(ReadFile(exe), before);
+
+  ASSERT_EQ(Skinwright({"font", "set", exe, FONT_FILE, "--face", "Quattrocento", "--name", "First"})
+                .exitCode,
+            0);
+  ASSERT_EQ(
+      Skinwright({"font", "set", exe, FONT_FILE, "--face", "Quattrocento", "--name", "Second"})
+          .exitCode,
+      0);
+  const auto resources = Skinwright({"resource", "list", exe}).out;
+  EXPECT_EQ(resources.find("\"First\""), std::string::npos) << resources;
+  EXPECT_NE(resources.find("rcdata \"Second\""), std::string::npos) << resources;
+  EXPECT_NE(Skinwright({"strings", "show", exe}).out.find("100 \"Second|Quattrocento\"\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
+#include "skin/Png.h"
 #include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -22,16 +23,21 @@ ProcessResult Skinwright(std::vector<std::string> args) {
   return RunProcess(args);
 }
 
+// A real executable that skinwright gave a resource bundle, as the build gives every launcher.
 class SkinwrightTest : public ::testing::Test {
  protected:
   void SetUp() override {
     exe = dir / "launcher";
     std::filesystem::copy_file("/bin/true", exe);
+    const ProcessResult bundle = Skinwright({"strings", "set", "--force", exe, STRINGS_FILE});
+    ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
+    built = Size();
   }
   std::uintmax_t Size() const { return std::filesystem::file_size(exe); }
 
   TempDir dir;
   std::filesystem::path exe;
+  std::uintmax_t built = 0;
 };
 
 TEST_F(SkinwrightTest, SettingsRoundTripAndTheExecutableStillRuns) {
@@ -90,13 +96,19 @@ TEST_F(SkinwrightTest, RewritingKeepsOtherResourcesAndNeverStacksBundles) {
   EXPECT_NE(list.out.find("rcdata \"Quattrocento\"\t12 bytes"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("rcdata 64832"), std::string::npos) << list.out;
 
-  // A damaged bundle reads as none and is replaced, not stacked on.
+  // A damaged bundle reads as none; it is replaced, not stacked on, once the operator says so.
   auto bytes = platform::ReadWholeFile(exe);
   bytes[bytes.size() - 20] ^= 0xFF;
   platform::ReplaceFileAtomically(exe, bytes, std::filesystem::perms(0755));
   const ProcessResult show = Skinwright({"settings", "show", exe});
   EXPECT_EQ(show.exitCode, 1);
-  ASSERT_EQ(Skinwright(set).exitCode, 0);
+  const ProcessResult refused = Skinwright(set);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("resource bundle is damaged"), std::string::npos) << refused.err;
+  EXPECT_EQ(platform::ReadWholeFile(exe), bytes);
+  auto forced = set;
+  forced.push_back("--force");
+  ASSERT_EQ(Skinwright(forced).exitCode, 0);
   EXPECT_LT(Size(), once);  // the font went with the damaged bundle
   const auto image = platform::InspectExecutable(platform::ReadWholeFile(exe));
   ASSERT_TRUE(image);
@@ -156,7 +168,7 @@ TEST_F(SkinwrightTest, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(result.exitCode, 0) << args[0];
     EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
   }
-  EXPECT_EQ(Size(), std::filesystem::file_size("/bin/true"));
+  EXPECT_EQ(Size(), built);
 }
 
 TEST_F(SkinwrightTest, StringsAndResourcesRoundTrip) {
@@ -179,6 +191,82 @@ TEST_F(SkinwrightTest, StringsAndResourcesRoundTrip) {
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_NE(gone.err.find("has no resource rcdata 7"), std::string::npos) << gone.err;
   EXPECT_EQ(Skinwright({"resource", "put", exe, "icons", "7", dir / "blob"}).exitCode, 1);
+}
+
+TEST_F(SkinwrightTest, SettingsRefuseABaseAddressLaunchersCannotUse) {
+  const auto before = platform::ReadWholeFile(exe);
+  const struct {
+    std::string address;
+    std::string message;
+  } refused[] = {
+      {"", "the base address is empty"},
+      {"updates.example.org/game/", "is not an http:// or https:// address"},
+      {"ftp://updates.example.org/game/", "is not an http:// or https:// address"},
+      {"https:///game/", "names no server after \"https://\""},
+      {"https://updates.example.org/game", "does not end with \"/\""},
+      {"https://updates.example.org/my game/", "write a blank as %20"},
+      {"https://updates.example.org/?game=", "\"?\""},
+      {"https://updates.example.org\\game\\", "\"\\\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.address);
+    const ProcessResult result =
+        Skinwright({"settings", "set", exe, "--base-url", c.address, "--game-path", "bin\\game"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("left unchanged"), std::string::npos) << result.err;
+    EXPECT_EQ(platform::ReadWholeFile(exe), before);
+  }
+  const ProcessResult slashless =
+      Skinwright({"settings", "set", exe, "--base-url", "https://h/game", "--game-path", "g"});
+  EXPECT_NE(slashless.err.find("write https://h/game/"), std::string::npos) << slashless.err;
+  for (const std::string accepted : {"HTTP://127.0.0.1:8080/", "https://h/game%20files/"}) {
+    EXPECT_EQ(
+        Skinwright({"settings", "set", exe, "--base-url", accepted, "--game-path", "g"}).exitCode,
+        0)
+        << accepted;
+  }
+}
+
+TEST_F(SkinwrightTest, WritingCommandsRefuseAnExecutableWithoutABundleUnlessForced) {
+  const auto plain = dir / "plain";
+  std::filesystem::copy_file("/bin/true", plain);
+  testing_support::WriteFile(dir / "blob", "bytes");
+  const auto png = [&](const std::string& name, std::uint32_t width, std::uint32_t height) {
+    const auto bytes = skin::EncodePng(
+        {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 200)});
+    testing_support::WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
+    return (dir / name).string();
+  };
+  const std::string p = plain.string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"settings", "set", p, "--base-url", "http://h/", "--game-path", "g"},
+      {"strings", "set", p, STRINGS_FILE},
+      {"resource", "put", p, "rcdata", "7", dir / "blob"},
+      {"resource", "remove", p, "rcdata", "7"},
+      {"pack", "set", p, "-1=" + png("background.png", 800, 600)},
+      {"form", "set", p, "CloseBtn.up=" + png("close.png", 38, 24)},
+      {"font", "set", p, FONT_FILE, "--face", "Quattrocento"},
+      {"brand", "set", p, "--name", "Orvane"},
+      {"icon", "set", p, png("icon.png", 256, 256)},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    const ProcessResult result = Skinwright(command);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("has no resource bundle, so it is not a launcher"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+    EXPECT_EQ(testing_support::ReadFile(plain), testing_support::ReadFile("/bin/true"));
+  }
+  auto forced = commands[0];
+  forced.push_back("--force");
+  ASSERT_EQ(Skinwright(forced).exitCode, 0);
+  // From then on it carries a bundle, and every command writes into it.
+  for (const auto& command : commands) {
+    EXPECT_EQ(Skinwright(command).exitCode, 0) << command[0] << " " << command[1];
+  }
+  EXPECT_EQ(RunProcess({p}).exitCode, 0);
 }
 
 }  // namespace

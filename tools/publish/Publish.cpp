@@ -1,7 +1,6 @@
 #include "Publish.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,19 +16,15 @@
 #include "Compressor.h"
 #include "DownloadPhp.h"
 #include "FilesXml.h"
+#include "Patterns.h"
 #include "PublishError.h"
+#include "SelfLauncher.h"
 #include "platform/Files.h"
 
 namespace publish {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool MatchesAny(const std::vector<std::string>& patterns, const std::string& relative) {
-  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
-    return ::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0;
-  });
-}
 
 bool Overlap(const fs::path& a, const fs::path& b) {
   auto within = [](const fs::path& child, const fs::path& parent) {
@@ -174,17 +169,29 @@ PublishSummary Publish(const PublishOptions& options,
   }
 
   std::vector<ClientFile> files = ScanClient(clientDir);
+  PublishSummary summary;
+  {
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+      names.push_back(file.relative);
+    }
+    for (const auto& [option, patterns] :
+         {std::pair{"--critical", &options.critical}, std::pair{"--once", &options.once}}) {
+      const auto unmatched = UnmatchedPatternWarnings(option, *patterns, names);
+      summary.warnings.insert(summary.warnings.end(), unmatched.begin(), unmatched.end());
+    }
+  }
   std::optional<ClientFile> selfFile;
   if (options.self) {
-    if (options.self->find('/') != std::string::npos) {
-      throw PublishError("--self " + *options.self +
-                         ": the launcher must sit in the client folder itself, not in a subfolder");
-    }
+    const std::string name = ResolveSelf(*options.self, clientDir);
     const auto it = std::find_if(files.begin(), files.end(),
-                                 [&](const ClientFile& f) { return f.relative == *options.self; });
+                                 [&](const ClientFile& f) { return f.relative == name; });
     if (it == files.end()) {
-      throw PublishError("--self " + *options.self + " names no file in " + clientDir.string());
+      throw PublishError("--self " + *options.self + " names no file that " + clientDir.string() +
+                         " publishes");
     }
+    const auto warnings = SelfLauncherWarnings(*it, files);
+    summary.warnings.insert(summary.warnings.end(), warnings.begin(), warnings.end());
     selfFile = *it;
     files.erase(it);
   }
@@ -259,7 +266,6 @@ PublishSummary Publish(const PublishOptions& options,
     monitor.join();
   }
 
-  PublishSummary summary;
   ListEntries entries;
   std::size_t index = 0;
   if (selfFile) {

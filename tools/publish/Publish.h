@@ -29,6 +29,9 @@ struct PublishSummary {
   std::uint64_t bytesOut = 0;
   std::uint64_t timestamp = 0;
   bool timestampChanged = false;
+  // Likely mistakes that did not stop the publish: patterns that match nothing, a launcher
+  // whose settings players could not use.
+  std::vector<std::string> warnings;
 };
 
 struct PublishProgress {

@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
                 Megabytes(summary.bytesOut).c_str(), summary.reused, summary.removed, seconds);
     std::printf("Timestamp %s (%s)\n", publish::FormatTimestamp(summary.timestamp).c_str(),
                 summary.timestampChanged ? "new" : "unchanged: players skip the full check");
+    for (const auto& warning : summary.warnings) {
+      std::cerr << "launcher-publish: warning: " << warning << "\n";
+    }
   } catch (const publish::PublishError& error) {
     if (terminal) {
       std::fprintf(stderr, "\r\033[K");

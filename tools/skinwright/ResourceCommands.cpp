@@ -55,8 +55,8 @@ std::string ListResources(const std::filesystem::path& exe) {
 }
 
 void PutResource(const std::filesystem::path& exe, const std::string& type, const std::string& key,
-                 const std::filesystem::path& input) {
-  ExecutableFile file = ExecutableFile::Open(exe);
+                 const std::filesystem::path& input, bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   const auto resourceKey = ParseKey(type, key);
   std::vector<std::uint8_t> bytes;
   try {
@@ -84,8 +84,8 @@ void GetResource(const std::filesystem::path& exe, const std::string& type, cons
 }
 
 void RemoveResource(const std::filesystem::path& exe, const std::string& type,
-                    const std::string& key) {
-  ExecutableFile file = ExecutableFile::Open(exe);
+                    const std::string& key, bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   const auto resourceKey = ParseKey(type, key);
   if (!file.Resources().Remove(resourceKey)) {
     throw ToolError(exe.string() + " has no resource " + resourceKey.Describe());

@@ -1,6 +1,7 @@
 #include <array>
 #include <utility>
 
+#include "BaseAddress.h"
 #include "Commands.h"
 #include "ExecutableFile.h"
 #include "ToolError.h"
@@ -18,11 +19,14 @@ std::u16string FieldText(const std::string& value, const char* option) {
 
 }  // namespace
 
-void SetSettings(const std::filesystem::path& exe, const SettingsOptions& options) {
-  ExecutableFile file = ExecutableFile::Open(exe);
+void SetSettings(const std::filesystem::path& exe, const SettingsOptions& options, bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   engine::SettingsRecord record;
   record.reserved = FieldText(options.reserved, "--reserved");
   record.baseUrl = FieldText(options.baseUrl, "--base-url");
+  if (const auto problem = BaseAddressProblem(options.baseUrl)) {
+    throw ToolError(*problem + "; " + exe.string() + " was left unchanged");
+  }
   record.shortcutName = FieldText(options.shortcutName, "--shortcut");
   record.noShortcut = FieldText(options.noShortcut, "--no-shortcut");
   record.backup = FieldText(options.backup, "--backup");

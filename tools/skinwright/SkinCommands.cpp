@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "ExecutableFile.h"
-#include "ToolError.h"
+#include "FontFaces.h"
+#include "ReservedNames.h"
 #include "engine/Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
+#include "skin/FormLayout.h"
 #include "skin/PackFormat.h"
 #include "skin/Png.h"
+#include "skin/SkinPictures.h"
 #include "skin/Strip.h"
 
 namespace skinwright {
@@ -32,6 +37,14 @@ void WriteOutput(const std::filesystem::path& file, std::span<const std::uint8_t
   }
 }
 
+skin::RgbaImage Decode(std::span<const std::uint8_t> png, const std::string& what) {
+  try {
+    return skin::DecodePng(png, what);
+  } catch (const std::runtime_error& error) {
+    throw ToolError(error.what());
+  }
+}
+
 std::int32_t ParseId(const std::string& text) {
   std::int32_t id = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -41,30 +54,63 @@ std::int32_t ParseId(const std::string& text) {
   return id;
 }
 
-// Splits "KEY=FILE" and reads the file, which must be a PNG.
-std::pair<std::string, std::vector<std::uint8_t>> PngArgument(const std::string& argument) {
+std::string PackIdList() {
+  std::string ids;
+  for (const auto& picture : skin::PackPictures()) {
+    ids += (ids.empty() ? "" : ", ") + picture.key;
+  }
+  return ids;
+}
+
+// Splits "KEY=FILE" into the key and the file's name.
+std::pair<std::string, std::string> SplitArgument(const std::string& argument) {
   const auto equals = argument.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == argument.size()) {
     throw ToolError("\"" + argument + "\" should read KEY=FILE.png");
   }
-  const std::string file = argument.substr(equals + 1);
-  auto bytes = ReadInput(file);
-  try {
-    skin::DecodePng(bytes, file);
-  } catch (const std::runtime_error& error) {
-    throw ToolError(error.what());
-  }
-  return {argument.substr(0, equals), std::move(bytes)};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
-std::vector<std::uint8_t> PackBytes(const std::vector<std::string>& images) {
+// Reads the PNG for a place of the window and refuses it unless it has the size the place needs.
+std::vector<std::uint8_t> PictureFor(const skin::SkinPicture& place, const std::string& label,
+                                     const std::string& file) {
+  auto png = ReadInput(file);
+  const auto image = Decode(png, file);
+  if (!skin::Fits(place.size, image.width, image.height)) {
+    throw ToolError(file + " is " + skin::Extent(image.width, image.height) + ", but " + label +
+                    " (" + place.what + ") must be " + skin::Describe(place.size) +
+                    "; nothing was written");
+  }
+  return png;
+}
+
+// The checked pictures of "ID=FILE.png" arguments, by id.
+std::map<std::int32_t, std::vector<std::uint8_t>> PackArguments(
+    const std::vector<std::string>& images) {
   if (images.empty()) {
     throw ToolError("a pack needs at least one ID=FILE.png");
   }
-  std::vector<skin::PackImage> pack;
+  std::map<std::int32_t, std::vector<std::uint8_t>> pictures;
   for (const auto& argument : images) {
-    auto [key, png] = PngArgument(argument);
-    pack.push_back(skin::PackImage{ParseId(key), std::move(png)});
+    const auto [key, file] = SplitArgument(argument);
+    const std::int32_t id = ParseId(key);
+    const auto place = skin::PackPicture(id);
+    if (!place) {
+      throw ToolError("the window reads no image " + key + " from the pack; its images are " +
+                      PackIdList() + " (see skinwright pack list --help); nothing was written");
+    }
+    if (pictures.contains(id)) {
+      throw ToolError("image " + key + " is given twice; nothing was written");
+    }
+    pictures.emplace(id, PictureFor(*place, "image " + key, file));
+  }
+  return pictures;
+}
+
+std::vector<std::uint8_t> PackBytes(const std::map<std::int32_t, std::vector<std::uint8_t>>& byId) {
+  std::vector<skin::PackImage> pack;
+  for (const auto& [id, png] : byId) {
+    pack.push_back(skin::PackImage{id, png});
   }
   return skin::BuildPack(pack);
 }
@@ -91,6 +137,32 @@ skin::RestoredPack ReadPack(const std::filesystem::path& file) {
   return std::move(*restored);
 }
 
+// The image each id of a pack shows (the entry nearest the end, as the launcher finds it).
+std::map<std::int32_t, std::vector<std::uint8_t>> PackContents(const skin::RestoredPack& pack) {
+  std::map<std::int32_t, std::vector<std::uint8_t>> byId;
+  for (const auto& entry : pack.index) {
+    if (byId.contains(entry.id)) {
+      continue;
+    }
+    if (const auto png = skin::PngAt(pack.body, entry.offset)) {
+      byId.emplace(entry.id, std::vector<std::uint8_t>(png->begin(), png->end()));
+    }
+  }
+  return byId;
+}
+
+std::string PixelSize(std::span<const std::uint8_t> png, const std::string& what,
+                      const std::optional<skin::SkinPicture>& place, bool* fits) {
+  try {
+    const auto image = skin::DecodePng(png, what);
+    *fits = !place || skin::Fits(place->size, image.width, image.height);
+    return skin::Extent(image.width, image.height);
+  } catch (const std::runtime_error&) {
+    *fits = false;
+    return "(not a readable PNG)";
+  }
+}
+
 bool LooksLikeFont(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 12) {
     return false;
@@ -104,25 +176,89 @@ bool LooksLikeFont(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 void BuildPackFile(const std::filesystem::path& out, const std::vector<std::string>& images) {
-  WriteOutput(out, PackBytes(images));
+  WriteOutput(out, PackBytes(PackArguments(images)));
 }
 
-void SetPack(const std::filesystem::path& exe, const std::vector<std::string>& images) {
-  ExecutableFile file = ExecutableFile::Open(exe);
-  file.Resources().Put(
-      platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
-      PackBytes(images));
+Warnings SetPack(const std::filesystem::path& exe, const std::vector<std::string>& images,
+                 bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
+  const auto given = PackArguments(images);
+  std::map<std::int32_t, std::vector<std::uint8_t>> pictures;
+  const platform::ResourceKey key =
+      platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId);
+  if (const auto stored = file.Resources().Find(key)) {
+    skin::PackProblem problem = skin::PackProblem::None;
+    const auto pack = skin::RestorePack(*stored, &problem);
+    if (!pack) {
+      throw ToolError("the image pack in " + exe.string() + " is " + skin::Describe(problem) +
+                      ", so its other pictures cannot be kept; nothing was written. Remove it "
+                      "with: skinwright resource remove " +
+                      exe.string() + " rcdata " + std::to_string(skin::kPackResourceId) +
+                      ", then give every picture to pack set");
+    }
+    pictures = PackContents(*pack);
+  }
+  for (const auto& [id, png] : given) {
+    pictures[id] = png;
+  }
+  file.Resources().Put(key, PackBytes(pictures));
   file.Save();
+
+  Warnings warnings;
+  std::string missing;
+  for (const auto& place : skin::PackPictures()) {
+    const std::int32_t id = ParseId(place.key);
+    const auto it = pictures.find(id);
+    if (it == pictures.end()) {
+      missing += (missing.empty() ? "" : ", ") + place.key;
+      continue;
+    }
+    bool fits = true;
+    const auto size = PixelSize(it->second, "image " + place.key, place, &fits);
+    if (!fits) {
+      warnings.push_back("image " + place.key + " that the pack kept is " + size + ", but " +
+                         place.what + " must be " + skin::Describe(place.size) +
+                         "; give a new one with pack set");
+    }
+  }
+  if (!missing.empty()) {
+    warnings.push_back("the pack still lacks image " + missing +
+                       ", which the window needs (see skinwright pack list)");
+  }
+  return warnings;
 }
 
 std::string ListPack(const std::filesystem::path& file) {
   const auto pack = ReadPack(file);
-  std::string out = "id\toffset\tsize\n";
+  std::string out = "id\toffset\tbytes\tpixels\tneeds\tpicture\n";
+  std::set<std::int32_t> listed;
   // Body order reads best: the index is stored from the end backwards.
   for (auto it = pack.index.rbegin(); it != pack.index.rend(); ++it) {
-    const auto png = skin::PngAt(pack.body, it->offset);
-    out += std::to_string(it->id) + "\t" + std::to_string(it->offset) + "\t" +
-           (png ? std::to_string(png->size()) : std::string("(no PNG there)")) + "\n";
+    const auto place = skin::PackPicture(it->id);
+    std::string line = std::to_string(it->id) + "\t" + std::to_string(it->offset) + "\t";
+    if (const auto png = skin::PngAt(pack.body, it->offset)) {
+      bool fits = true;
+      line += std::to_string(png->size()) + "\t" +
+              PixelSize(*png, "image " + std::to_string(it->id), place, &fits);
+      line += "\t" + (place ? skin::Describe(place->size) : std::string("-")) + "\t" +
+              (place ? place->what : std::string("not read by the window"));
+      if (!fits) {
+        line += " (WRONG SIZE)";
+      }
+    } else {
+      line += "-\t(no PNG there)\t-\t-";
+    }
+    if (skin::FindEntry(pack, it->id) != &*it) {
+      line += " (hidden by a later image of the same id)";
+    }
+    out += line + "\n";
+    listed.insert(it->id);
+  }
+  for (const auto& place : skin::PackPictures()) {
+    if (!listed.contains(ParseId(place.key))) {
+      out +=
+          place.key + "\t-\t-\t(missing)\t" + skin::Describe(place.size) + "\t" + place.what + "\n";
+    }
   }
   return out;
 }
@@ -141,24 +277,52 @@ void ExtractPackImage(const std::filesystem::path& file, const std::string& id,
   WriteOutput(out, *png);
 }
 
-void MakeStrip(const std::filesystem::path& out, const std::vector<std::string>& frames) {
+void MakeStrip(const std::filesystem::path& out, const std::vector<std::string>& frames,
+               bool force) {
   std::vector<skin::RgbaImage> images;
+  for (const auto& frame : frames) {
+    images.push_back(Decode(ReadInput(frame), frame));
+  }
+  if (!force && !images.empty()) {
+    // The animated buttons of the form; the frames are for the one of their size.
+    const skin::FormControl* button = nullptr;
+    std::string animated;
+    for (const auto& control : skin::kFormControls) {
+      if (control.framesCount > 1) {
+        animated += (animated.empty() ? "" : "; ") + std::string(control.what) + ": " +
+                    std::to_string(control.framesCount) + " frames of " +
+                    skin::Extent(static_cast<std::uint32_t>(control.width),
+                                 static_cast<std::uint32_t>(control.height));
+        if (images[0].width == static_cast<std::uint32_t>(control.width) &&
+            images[0].height == static_cast<std::uint32_t>(control.height)) {
+          button = &control;
+        }
+      }
+    }
+    if (button == nullptr) {
+      throw ToolError(frames[0] + " is " + skin::Extent(images[0].width, images[0].height) +
+                      ", which is no animated button's size (" + animated +
+                      "); add --force to make a strip of it anyway");
+    }
+    if (images.size() != button->framesCount) {
+      throw ToolError(std::string(button->what) + " animates " +
+                      std::to_string(button->framesCount) + " frames, but " +
+                      std::to_string(images.size()) +
+                      " were given; add --force to make a strip of them anyway");
+    }
+  }
   try {
-    for (const auto& frame : frames) {
-      images.push_back(skin::DecodePng(ReadInput(frame), frame));
-    }
     WriteOutput(out, skin::EncodePng(skin::EncodeStrip(images)));
+  } catch (const ToolError&) {
+    throw;
   } catch (const std::runtime_error& error) {
-    if (dynamic_cast<const ToolError*>(&error) != nullptr) {
-      throw;
-    }
     throw ToolError(error.what());
   }
 }
 
 void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font,
-             const std::string& name, const std::string& face) {
-  ExecutableFile file = ExecutableFile::Open(exe);
+             const std::string& name, const std::string& face, bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   const auto bytes = ReadInput(font);
   if (!LooksLikeFont(bytes)) {
     throw ToolError(font.string() + " is not a TrueType or OpenType font file");
@@ -168,72 +332,83 @@ void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font
         "the font's resource name and face must not be empty, and the name must not "
         "hold \"|\"");
   }
+  if (const auto owner = ReservedResourceName(name)) {
+    throw ToolError("the resource name \"" + name + "\" holds " + *owner +
+                    "; give the font another one with --name");
+  }
+  const auto faces = FacesInFontFile(font);
+  if (faces.empty()) {
+    throw ToolError(font.string() + " is not a font file that can be read");
+  }
+  const std::string family = MatchingFamily(faces, face);
+  if (family.empty()) {
+    throw ToolError(font.string() + " has no face \"" + face + "\"; its faces are " +
+                    DescribeFaces(faces) + ". Give one of these names with --face");
+  }
+
   auto& resources = file.Resources();
-  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, name), bytes);
-  const std::string spec = name + "|" + face;
-  bool any = false;
+  std::vector<platform::ResourceKey> languages;
   for (std::uint16_t base = 0; base < 65500; base = static_cast<std::uint16_t>(base + 100)) {
     const auto key = platform::ResourceKey::Id(platform::ResourceType::String, base);
-    if (!resources.Find(key)) {
+    const auto entry = resources.Find(key);
+    if (!entry) {
       break;
     }
-    resources.Put(key, std::vector<std::uint8_t>(spec.begin(), spec.end()));
-    any = true;
+    // The font this language used goes, unless it is the one being written.
+    const std::string previous(entry->begin(), entry->end());
+    const auto previousName = previous.substr(0, previous.find('|'));
+    const auto previousKey =
+        platform::ResourceKey::Named(platform::ResourceType::RcData, previousName);
+    if (!previousName.empty() && !ReservedResourceName(previousName) &&
+        !previousKey.Matches(platform::ResourceKey::Named(platform::ResourceType::RcData, name))) {
+      resources.Remove(previousKey);
+    }
+    languages.push_back(key);
   }
-  if (!any) {
+  if (languages.empty()) {
     throw ToolError(exe.string() +
                     " has no string table; embed one first with: skinwright "
                     "strings set");
   }
+  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, name), bytes);
+  const std::string entry = name + "|" + family;
+  for (const auto& key : languages) {
+    resources.Put(key, std::vector<std::uint8_t>(entry.begin(), entry.end()));
+  }
   file.Save();
 }
 
-std::vector<std::string> FormPictureNames() {
-  std::vector<std::string> names;
-  for (const char* button : {"CloseBtn", "MinBtn", "WebsiteBtn", "ForumBtn", "FbBtn", "CpBtn",
-                             "LbBtn", "engBtn", "secondlangBtn"}) {
-    for (const char* state : {"up", "over", "down", "disabled"}) {
-      names.push_back(std::string(button) + "." + state);
-    }
-  }
-  for (const char* bar : {"file_progress", "total_progress"}) {
-    for (const char* part : {"background", "bar", "peak", "decoration"}) {
-      names.push_back(std::string(bar) + "." + part);
-    }
-  }
-  return names;
-}
-
-void SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures) {
-  ExecutableFile file = ExecutableFile::Open(exe);
-  const auto names = FormPictureNames();
+void SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures,
+                     bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   for (const auto& argument : pictures) {
-    auto [name, png] = PngArgument(argument);
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      throw ToolError("\"" + name + "\" is not a picture of the form; see skinwright form list");
+    const auto [name, source] = SplitArgument(argument);
+    const auto place = skin::FormPicture(name);
+    if (!place) {
+      throw ToolError("\"" + name +
+                      "\" is not a picture of the form; see skinwright form list; nothing was "
+                      "written");
     }
-    file.Resources().Put(
-        platform::ResourceKey::Named(platform::ResourceType::RcData, "form/" + name),
-        std::move(png));
+    file.Resources().Put(platform::ResourceKey::Named(platform::ResourceType::RcData,
+                                                      std::string(skin::kFormPicturePrefix) + name),
+                         PictureFor(*place, name, source));
   }
   file.Save();
 }
 
 std::string ListFormPictures(const std::filesystem::path& exe) {
   const ExecutableFile file = ExecutableFile::Open(exe);
-  std::string out;
-  for (const auto& name : FormPictureNames()) {
-    const auto png = file.Resources().Find(platform::ResourceType::RcData, "form/" + name);
+  std::string out = "name\tpixels\tneeds\tpicture\n";
+  for (const auto& place : skin::FormPictures()) {
+    const auto png = file.Resources().Find(platform::ResourceType::RcData,
+                                           std::string(skin::kFormPicturePrefix) + place.key);
     std::string size = "(missing)";
+    bool fits = true;
     if (png) {
-      try {
-        const auto image = skin::DecodePng(*png, name);
-        size = std::to_string(image.width) + "x" + std::to_string(image.height);
-      } catch (const std::runtime_error&) {
-        size = "(not a readable PNG)";
-      }
+      size = PixelSize(*png, place.key, place, &fits);
     }
-    out += name + "\t" + size + "\n";
+    out += place.key + "\t" + size + "\t" + skin::Describe(place.size) + "\t" + place.what +
+           (fits ? "" : " (WRONG SIZE)") + "\n";
   }
   return out;
 }

@@ -1,29 +1,40 @@
 #pragma once
-// The skinwright commands that make and embed skins: image packs, animation strips, the font
-// and the form's pictures. Each throws ToolError for a failure the user must see.
+// The skin commands: the image pack, animation strips, the labels' font and the form's pictures.
+// Every picture is checked against the size its place in the window needs (skin/SkinPictures.h)
+// before anything is written.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ToolError.h"
+
 namespace skinwright {
 
-// "ID=FILE.png" arguments.
+// "ID=FILE.png" arguments; ids the window does not read, and pictures of the wrong size, are
+// refused. SetPack replaces the given ids and keeps the pack's other pictures; it warns about
+// the ids the window needs that the pack still lacks.
 void BuildPackFile(const std::filesystem::path& out, const std::vector<std::string>& images);
-void SetPack(const std::filesystem::path& exe, const std::vector<std::string>& images);
+Warnings SetPack(const std::filesystem::path& exe, const std::vector<std::string>& images,
+                 bool force);
+// One line per picture: id, offset, bytes, pixel size, the size its place needs, what it is;
+// then the ids the window needs that the pack lacks.
 std::string ListPack(const std::filesystem::path& file);
 void ExtractPackImage(const std::filesystem::path& file, const std::string& id,
                       const std::filesystem::path& out);
 
-void MakeStrip(const std::filesystem::path& out, const std::vector<std::string>& frames);
+// Frames of an animated button (the start button): its size and frame count unless `force`.
+void MakeStrip(const std::filesystem::path& out, const std::vector<std::string>& frames,
+               bool force);
 
-// Embeds the font file as raw data NAME and points entry 0 of every language block at it.
+// Embeds the font file as raw data NAME, in place of the font the launcher had, and points
+// entry 0 of every language block at it. FACE must be a family the font file holds.
 void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font,
-             const std::string& name, const std::string& face);
+             const std::string& name, const std::string& face, bool force);
 
-// "NAME=FILE.png" arguments, NAME one of FormPictureNames().
-void SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures);
+// "NAME=FILE.png" arguments, NAME one of skin::FormPictures().
+void SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures,
+                     bool force);
 std::string ListFormPictures(const std::filesystem::path& exe);
-std::vector<std::string> FormPictureNames();
 
 }  // namespace skinwright

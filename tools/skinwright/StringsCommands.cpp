@@ -8,8 +8,9 @@
 
 namespace skinwright {
 
-void SetStrings(const std::filesystem::path& exe, const std::filesystem::path& stringsFile) {
-  ExecutableFile file = ExecutableFile::Open(exe);
+void SetStrings(const std::filesystem::path& exe, const std::filesystem::path& stringsFile,
+                bool force) {
+  ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
   std::vector<std::uint8_t> bytes;
   try {
     bytes = platform::ReadWholeFile(stringsFile);

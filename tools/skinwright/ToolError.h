@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace skinwright {
 
@@ -9,5 +10,9 @@ class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Things the user should know after a command that still succeeded: printed as
+// "skinwright: warning: <message>", exit code 0.
+using Warnings = std::vector<std::string>;
 
 }  // namespace skinwright

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "BrandCommands.h"
 #include "Commands.h"
 #include "SkinCommands.h"
 #include "ToolError.h"
@@ -11,6 +12,20 @@
 namespace {
 
 constexpr int kUsageError = 2;
+
+// Whether the command may write into an executable without a launcher's resource bundle.
+bool force = false;
+
+void AddForce(CLI::App* command) {
+  command->add_flag("--force", force,
+                    "Write even into an executable without a launcher's resource bundle");
+}
+
+void PrintWarnings(const skinwright::Warnings& warnings) {
+  for (const auto& warning : warnings) {
+    std::cerr << "skinwright: warning: " << warning << "\n";
+  }
+}
 
 void AddSettingsCommands(CLI::App& app) {
   auto* settings = app.add_subcommand("settings", "Write or show the launcher's settings record");
@@ -20,7 +35,8 @@ void AddSettingsCommands(CLI::App& app) {
   static std::string exe;
   auto* set = settings->add_subcommand("set", "Write the six settings fields into EXE");
   set->add_option("EXE", exe, "Launcher executable to configure")->required();
-  set->add_option("--base-url", options.baseUrl, "Address of the update server, ending with \"/\"")
+  set->add_option("--base-url", options.baseUrl,
+                  "http:// or https:// address of the published folder, ending with \"/\"")
       ->required();
   set->add_option("--game-path", options.gamePath,
                   "Game executable, relative to the launcher's folder")
@@ -33,7 +49,8 @@ void AddSettingsCommands(CLI::App& app) {
   set->add_option("--backup", options.backup,
                   "Switch text: anything but \"0\" empties the backup folder on a full check")
       ->default_str("0");
-  set->callback([] { skinwright::SetSettings(exe, options); });
+  AddForce(set);
+  set->callback([] { skinwright::SetSettings(exe, options, force); });
 
   auto* show = settings->add_subcommand("show", "Print the settings fields of EXE");
   show->add_option("EXE", exe, "Launcher executable")->required();
@@ -48,7 +65,8 @@ void AddStringsCommands(CLI::App& app) {
   auto* set = strings->add_subcommand("set", "Replace EXE's string table with FILE's entries");
   set->add_option("EXE", exe, "Launcher executable")->required();
   set->add_option("FILE", file, "String table text: lines of ID \"text\"")->required();
-  set->callback([] { skinwright::SetStrings(exe, file); });
+  AddForce(set);
+  set->callback([] { skinwright::SetStrings(exe, file, force); });
 
   auto* show = strings->add_subcommand("show", "Print EXE's string table in the same form");
   show->add_option("EXE", exe, "Launcher executable")->required();
@@ -72,7 +90,8 @@ void AddResourceCommands(CLI::App& app) {
   auto* put = resource->add_subcommand("put", "Store FILE's bytes as the resource TYPE KEY");
   addKey(put);
   put->add_option("FILE", file, "File to embed")->required();
-  put->callback([] { skinwright::PutResource(exe, type, key, file); });
+  AddForce(put);
+  put->callback([] { skinwright::PutResource(exe, type, key, file, force); });
 
   auto* get = resource->add_subcommand("get", "Write the resource TYPE KEY to OUT");
   addKey(get);
@@ -81,7 +100,8 @@ void AddResourceCommands(CLI::App& app) {
 
   auto* remove = resource->add_subcommand("remove", "Remove the resource TYPE KEY");
   addKey(remove);
-  remove->callback([] { skinwright::RemoveResource(exe, type, key); });
+  AddForce(remove);
+  remove->callback([] { skinwright::RemoveResource(exe, type, key, force); });
 }
 
 void AddSkinCommands(CLI::App& app) {
@@ -92,13 +112,17 @@ void AddSkinCommands(CLI::App& app) {
   pack->require_subcommand(1);
   auto* build = pack->add_subcommand("build", "Write a pack file of the given pictures");
   build->add_option("OUT", out, "Pack file to write")->required();
-  build->add_option("IMAGES", items, "ID=FILE.png, in pack order")->required();
+  build->add_option("IMAGES", items, "ID=FILE.png, each of the size its place needs")->required();
   build->callback([] { skinwright::BuildPackFile(out, items); });
-  auto* set = pack->add_subcommand("set", "Build a pack and embed it in EXE (raw data 1)");
+  auto* set = pack->add_subcommand(
+      "set", "Put the given pictures into EXE's pack (raw data 1), keeping its other pictures");
   set->add_option("EXE", exe, "Launcher executable")->required();
-  set->add_option("IMAGES", items, "ID=FILE.png, in pack order")->required();
-  set->callback([] { skinwright::SetPack(exe, items); });
-  auto* list = pack->add_subcommand("list", "List ids, offsets and sizes of a pack");
+  set->add_option("IMAGES", items, "ID=FILE.png, each of the size its place needs (pack list)")
+      ->required();
+  AddForce(set);
+  set->callback([] { PrintWarnings(skinwright::SetPack(exe, items, force)); });
+  auto* list = pack->add_subcommand(
+      "list", "List a pack's pictures: id, offset, bytes, pixels, the size needed, what it is");
   list->add_option("FILE", file, "Launcher executable or pack file")->required();
   list->callback([] { std::cout << skinwright::ListPack(file); });
   auto* extract = pack->add_subcommand("extract", "Write one picture of a pack to OUT.png");
@@ -111,18 +135,23 @@ void AddSkinCommands(CLI::App& app) {
       "strip", "Encode animation frames into the strip a button cuts back into them");
   strip->add_option("OUT", out, "Strip PNG to write")->required();
   strip->add_option("FRAMES", items, "Frame PNGs, first to last, all of one size")->required();
-  strip->callback([] { skinwright::MakeStrip(out, items); });
+  strip->add_flag("--force", force,
+                  "Make the strip whatever the frames' size and count (the start button needs "
+                  "60 frames of 201x40)");
+  strip->callback([] { skinwright::MakeStrip(out, items, force); });
 
   auto* font = app.add_subcommand("font", "Replace the labels' font");
   font->require_subcommand(1);
   auto* fontSet = font->add_subcommand("set", "Embed FONT and make every language use it");
   fontSet->add_option("EXE", exe, "Launcher executable")->required();
   fontSet->add_option("FONT", file, "TrueType or OpenType font file")->required();
-  fontSet->add_option("--face", face, "The font's face (family) name")->required();
+  fontSet->add_option("--face", face, "The font's family name (an error lists the file's)")
+      ->required();
   fontSet->add_option("--name", name, "Resource name (default: the font file's name)");
+  AddForce(fontSet);
   fontSet->callback([] {
-    skinwright::SetFont(exe, file,
-                        name.empty() ? std::filesystem::path(file).stem().string() : name, face);
+    skinwright::SetFont(
+        exe, file, name.empty() ? std::filesystem::path(file).stem().string() : name, face, force);
   });
 
   auto* form = app.add_subcommand("form", "Replace or list the pictures of the window's form");
@@ -130,10 +159,35 @@ void AddSkinCommands(CLI::App& app) {
   auto* formSet = form->add_subcommand("set", "Embed pictures of the form's buttons and bars");
   formSet->add_option("EXE", exe, "Launcher executable")->required();
   formSet->add_option("PICTURES", items, "NAME=FILE.png, NAME as form list prints it")->required();
-  formSet->callback([] { skinwright::SetFormPictures(exe, items); });
-  auto* formList = form->add_subcommand("list", "List the form's pictures and their sizes");
+  AddForce(formSet);
+  formSet->callback([] { skinwright::SetFormPictures(exe, items, force); });
+  auto* formList = form->add_subcommand(
+      "list", "List the form's pictures: name, pixels, the size needed, what it is");
   formList->add_option("EXE", exe, "Launcher executable")->required();
   formList->callback([] { std::cout << skinwright::ListFormPictures(exe); });
+}
+
+void AddBrandCommands(CLI::App& app) {
+  static std::string exe, name, file;
+  auto* brand = app.add_subcommand("brand", "Set or show the product name the launcher shows");
+  brand->require_subcommand(1);
+  auto* set = brand->add_subcommand(
+      "set", "Name the product: the window's title, the desktop entry, the terminal's prefix");
+  set->add_option("EXE", exe, "Launcher executable")->required();
+  set->add_option("--name", name, "Product name, up to 64 characters")->required();
+  AddForce(set);
+  set->callback([] { skinwright::SetProductName(exe, name, force); });
+  auto* show = brand->add_subcommand("show", "Print the product name, the name shown and the icon");
+  show->add_option("EXE", exe, "Launcher executable")->required();
+  show->callback([] { std::cout << skinwright::ShowBrand(exe); });
+
+  auto* icon = app.add_subcommand("icon", "Set the icon of the shortcut and the window");
+  icon->require_subcommand(1);
+  auto* iconSet = icon->add_subcommand("set", "Embed PNG as the launcher's icon");
+  iconSet->add_option("EXE", exe, "Launcher executable")->required();
+  iconSet->add_option("PNG", file, "A square PNG, best 256x256")->required();
+  AddForce(iconSet);
+  iconSet->callback([] { PrintWarnings(skinwright::SetIcon(exe, file, force)); });
 }
 
 }  // namespace
@@ -149,6 +203,7 @@ int main(int argc, char** argv) {
   AddStringsCommands(app);
   AddResourceCommands(app);
   AddSkinCommands(app);
+  AddBrandCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,125 @@
+#include "skin/SkinPictures.h"
+
+#include <algorithm>
+
+#include "skin/FormLayout.h"
+
+namespace skin {
+namespace {
+
+PictureSize SizeOf(const FormControl& control) {
+  return {static_cast<std::uint32_t>(control.width), static_cast<std::uint32_t>(control.height),
+          control.framesCount, false};
+}
+
+const FormControl& Control(std::string_view name) {
+  return *FindControl(name);  // the names below are the form's own
+}
+
+std::vector<SkinPicture> BuildPackPictures() {
+  std::vector<SkinPicture> pictures;
+  pictures.push_back(
+      {"-1", std::string(Control("background").what), SizeOf(Control("background"))});
+  // Which id feeds which picture of the two buttons, relative to the language base.
+  const struct {
+    std::int32_t offset;
+    std::string_view button;
+    std::string_view state;
+  } rows[] = {
+      {50, "FullCheckBtn", "disabled"},          {51, "FullCheckBtn", "at rest and pressed"},
+      {52, "FullCheckBtn", "under the pointer"}, {53, "StartBtn", "disabled"},
+      {54, "StartBtn", "at rest and pressed"},   {55, "StartBtn", "under the pointer"},
+  };
+  for (std::size_t language = 0; language < std::size(kLanguageBases); ++language) {
+    const char* which = language == 0 ? "first language" : "second language";
+    for (const auto& row : rows) {
+      const FormControl& button = Control(row.button);
+      pictures.push_back(
+          {std::to_string(kLanguageBases[language] + row.offset),
+           std::string(button.what) + ", " + std::string(row.state) + " (" + which + ")",
+           SizeOf(button)});
+    }
+  }
+  return pictures;
+}
+
+std::vector<SkinPicture> BuildFormPictures() {
+  std::vector<SkinPicture> pictures;
+  for (const FormControl& control : kFormControls) {
+    const std::string name(control.name);
+    const std::string what(control.what);
+    if (control.kind == ControlKind::FormButton) {
+      const std::pair<const char*, const char*> states[] = {{"up", "at rest"},
+                                                            {"over", "under the pointer"},
+                                                            {"down", "pressed"},
+                                                            {"disabled", "disabled"}};
+      for (const auto& [state, description] : states) {
+        pictures.push_back({name + "." + state, what + ", " + description, SizeOf(control)});
+      }
+    } else if (control.kind == ControlKind::ProgressBar) {
+      PictureSize upTo = SizeOf(control);
+      upTo.upTo = true;
+      pictures.push_back({name + ".background", what + ", drawn first", SizeOf(control)});
+      pictures.push_back(
+          {name + ".bar", what + ", the full bar, of which the done part shows", SizeOf(control)});
+      pictures.push_back({name + ".peak", what + ", drawn centred on the moving edge", upTo});
+      pictures.push_back({name + ".decoration", what + ", drawn over everything", upTo});
+    }
+  }
+  return pictures;
+}
+
+std::optional<SkinPicture> FindPicture(const std::vector<SkinPicture>& pictures,
+                                       std::string_view key) {
+  const auto it = std::find_if(pictures.begin(), pictures.end(),
+                               [&](const SkinPicture& picture) { return picture.key == key; });
+  return it == pictures.end() ? std::nullopt : std::optional<SkinPicture>(*it);
+}
+
+}  // namespace
+
+const std::vector<SkinPicture>& PackPictures() {
+  static const std::vector<SkinPicture> pictures = BuildPackPictures();
+  return pictures;
+}
+
+std::optional<SkinPicture> PackPicture(std::int32_t id) {
+  return FindPicture(PackPictures(), std::to_string(id));
+}
+
+const std::vector<SkinPicture>& FormPictures() {
+  static const std::vector<SkinPicture> pictures = BuildFormPictures();
+  return pictures;
+}
+
+std::optional<SkinPicture> FormPicture(std::string_view name) {
+  return FindPicture(FormPictures(), name);
+}
+
+bool Fits(const PictureSize& size, std::uint32_t width, std::uint32_t height) {
+  if (size.upTo) {
+    return width <= size.width && height <= size.height;
+  }
+  return width == size.width &&
+         (height == size.height ||
+          (size.framesCount > 1 && static_cast<std::uint64_t>(height) ==
+                                       static_cast<std::uint64_t>(size.height) * size.framesCount));
+}
+
+std::string Extent(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string Describe(const PictureSize& size) {
+  if (size.upTo) {
+    return "up to " + Extent(size.width, size.height);
+  }
+  std::string text = Extent(size.width, size.height);
+  if (size.framesCount > 1) {
+    text += ", or a strip of " + std::to_string(size.framesCount) +
+            " frames: " + Extent(size.width, size.height * size.framesCount);
+  }
+  return text;
+}
+
+}  // namespace skin

@@ -1,0 +1,23 @@
+#pragma once
+// The launcher of a publish (--self): found at the top of the client folder, where players'
+// launchers replace themselves, and read for the settings those launchers will run with.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ClientTree.h"
+
+namespace publish {
+
+// The launcher's name at the top of `clientDir` (canonical) for the --self value as the operator
+// wrote it ("launcher", "./launcher"). Throws PublishError saying what is wrong otherwise: a path
+// instead of a name, a file in a subfolder, a folder, no such file, a file that is no program.
+std::string ResolveSelf(const std::string& self, const std::filesystem::path& clientDir);
+
+// What players would run into with this launcher: no settings, a base address launchers cannot
+// use, a game path that names no file of the publish.
+std::vector<std::string> SelfLauncherWarnings(const ClientFile& launcher,
+                                              const std::vector<ClientFile>& files);
+
+}  // namespace publish
