@@ -52,6 +52,15 @@ void SetDialogs(Dialogs* dialogs);
 // Installs the process-wide recorder of boxes (nullptr: none), under the same terms.
 void SetBoxRecorder(BoxRecorder* recorder);
 
+// Records every box with `recorder` (may be null) for as long as it exists.
+class BoxRecording {
+ public:
+  explicit BoxRecording(BoxRecorder* recorder) { SetBoxRecorder(recorder); }
+  ~BoxRecording() { SetBoxRecorder(nullptr); }
+  BoxRecording(const BoxRecording&) = delete;
+  BoxRecording& operator=(const BoxRecording&) = delete;
+};
+
 // Shows a box through the installed dialogs. Safe to call from any thread.
 void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon);
 void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,

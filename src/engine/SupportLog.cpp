@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/Branding.h"
+#include "engine/Settings.h"
+#include "engine/SettingsRecord.h"
 #include "engine/Text.h"
 
 namespace engine {
@@ -110,6 +113,18 @@ void SupportLog::Record(const std::u16string& text, const std::u16string& captio
     }
   }
   Write(line);
+}
+
+std::unique_ptr<SupportLog> OpenLauncherLog(const platform::ResourceBundle& resources,
+                                            const std::string& heading) {
+  // Only the shortcut name is needed from the settings; a launcher without them still logs.
+  std::u16string shortcutName;
+  if (const auto stored = resources.Find(platform::ResourceType::RcData, kSettingsResourceId)) {
+    if (const auto record = DecodeSettingsRecord(*stored)) {
+      shortcutName = record->shortcutName;
+    }
+  }
+  return SupportLog::Open(SupportLogPath(ProductName(resources, shortcutName)), heading);
 }
 
 std::filesystem::path SupportLogPath(const std::u16string& productName) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/Dialogs.h"
+#include "platform/ResourceBundle.h"
 
 namespace engine {
 
@@ -41,6 +42,11 @@ class SupportLog final : public BoxRecorder {
   std::uintmax_t size_;
   std::mutex mutex_;
 };
+
+// The log of the running launcher: named after its product (from its own resources), with a
+// section that `heading` begins. Nothing when it cannot be written.
+std::unique_ptr<SupportLog> OpenLauncherLog(const platform::ResourceBundle& resources,
+                                            const std::string& heading);
 
 // Where the log of a product lives: $XDG_STATE_HOME/<product>/launcher.log, with
 // ~/.local/state for an unset or relative $XDG_STATE_HOME. Empty when neither that variable nor

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/SupportLog.h"
 #include "headless/RunHeadless.h"
 #ifdef LAUNCHER_WITH_WINDOW
 #include "window/RunWindow.h"
 #endif
 #include "platform/ExecutablePath.h"
+#include "platform/ExecutableResources.h"
 #include "platform/FolderLock.h"
 #include "platform/Process.h"
 
@@ -68,6 +70,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     return 1;
   }
+
+  // Every box, with the technical reason behind it, also goes to the support log.
+  const auto log = engine::OpenLauncherLog(
+      platform::ExecutableResources(),
+      std::string("launcher ") + LAUNCHER_VERSION + " in " + folder.string() +
+          (startedBySelfReplacement ? ", started by its own replacement" : ""));
+  const engine::BoxRecording recording(log.get());
 
 #ifdef LAUNCHER_WITH_WINDOW
   if (windowed) {

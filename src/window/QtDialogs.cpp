@@ -1,5 +1,6 @@
 #include "window/QtDialogs.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QThread>
 
@@ -22,13 +23,34 @@ QMessageBox::Icon ToQt(engine::DialogIcon icon) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> BuildMessageBox(const std::u16string& text,
+                                             const std::u16string& caption, engine::DialogIcon icon,
+                                             const std::u16string& details) {
+  const QString primary = QString::fromStdU16String(caption);
+  const QString secondary = QString::fromStdU16String(text);
+  auto box = std::make_unique<QMessageBox>(ToQt(icon), primary, QString(), QMessageBox::Ok);
+  box->setTextFormat(Qt::RichText);
+  box->setText("<b>" + primary.toHtmlEscaped() + "</b>");
+  if (!secondary.isEmpty()) {
+    box->setInformativeText(secondary);
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+      label->setTextFormat(Qt::PlainText);
+    }
+  }
+  if (!details.empty()) {
+    box->setDetailedText(QString::fromStdU16String(details));
+  }
+  return box;
+}
+
 void QtDialogs::ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                engine::DialogIcon icon) {
-  auto show = [&] {
-    QMessageBox box(ToQt(icon), QString::fromStdU16String(caption), QString::fromStdU16String(text),
-                    QMessageBox::Ok);
-    box.exec();
-  };
+  ShowDetailedMessageBox(text, caption, icon, u"");
+}
+
+void QtDialogs::ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
+                                       engine::DialogIcon icon, const std::u16string& details) {
+  auto show = [&] { BuildMessageBox(text, caption, icon, details)->exec(); };
   if (QThread::currentThread() == context_->thread()) {
     show();
   } else {

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "Publish.h"
+#include "engine/SettingsRecord.h"
+#include "engine/Text.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"
@@ -45,6 +47,8 @@ class LauncherTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "game");
     fs::copy_file(LAUNCHER_EXE, launcher);
+    // The launchers started here keep their support log in the test's folder.
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   }
   void Configure(const fs::path& exe, const std::string& baseUrl) {
     const auto result = RunProcess({SKINWRIGHT_EXE, "settings", "set", exe.string(), "--base-url",
@@ -72,8 +76,17 @@ TEST_F(LauncherTest, RefusesToRunWithoutUsableSettings) {
   EXPECT_EQ(unconfigured.exitCode, 1);
   EXPECT_EQ(unconfigured.err, "Error: No settings. Please use Skinwright.exe\n");
 
+  // A record that skinwright would refuse to write: the address lacks its trailing "/".
   testing_support::PhpServer server(dir / "game");
-  Configure(launcher, server.BaseUrl() + "updates");  // no trailing "/"
+  engine::SettingsRecord record;
+  record.baseUrl = engine::Utf8ToUtf16(server.BaseUrl() + "updates");
+  record.gamePath = u"bin\\game";
+  const auto bytes = engine::EncodeSettingsRecord(record);
+  WriteFile(dir / "record", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(RunProcess({SKINWRIGHT_EXE, "resource", "put", launcher.string(), "rcdata",
+                        std::to_string(engine::kSettingsResourceId), (dir / "record").string()})
+                .exitCode,
+            0);
   const auto noSlash = RunProcess({launcher.string(), "--headless"});
   EXPECT_EQ(noSlash.exitCode, 1);
   EXPECT_EQ(noSlash.err, "Error: Address is not ending with \"/\"! (Did you use Skinwright?)\n");
@@ -341,6 +354,25 @@ TEST_F(LauncherTest, FilesAreOnTheDiskBeforeTheirNamesAndBeforeSuccessIsSaid) {
       trace.ExpectDurableBefore(trace.Size());
     }
   }
+}
+
+// A failure's technical reason follows its line on stderr, and goes with it into the support log
+// in the user's state folder, for a player to send when asking for help.
+TEST_F(LauncherTest, AFailureTellsItsReasonOnStderrAndInTheSupportLog) {
+  const int port = testing_support::FreePort();
+  Configure(launcher, "http://127.0.0.1:" + std::to_string(port) + "/");
+  const auto result = RunProcess(
+      {"env", "XDG_STATE_HOME=" + (dir / "state").string(), launcher.string(), "--headless"});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string reason =
+      "Unable to download...: \n  GET http://127.0.0.1:" + std::to_string(port) + "/files.xml: ";
+  EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+  const std::string log = ReadFile(dir / "state/Orvane Quillmoor/launcher.log");
+  EXPECT_TRUE(log.starts_with("== ")) << log;
+  EXPECT_NE(log.find((dir / "game").string()), std::string::npos) << log;
+  EXPECT_NE(log.find("Unable to download...: \n    GET http://127.0.0.1:" + std::to_string(port)),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
