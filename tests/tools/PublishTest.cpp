@@ -284,14 +284,14 @@ TEST(PublishChecks, TheSelfLaunchersSettingsAreChecked) {
       {"usable", settings(u"https://h/game/", u"bin\\game"), ""},
       {"game path with /", settings(u"https://h/game/", u"bin/game"), ""},
       {"no settings", std::nullopt,
-       "the launcher launcher has no settings: players' launchers would replace themselves with "
+       "--self launcher has no settings: players' launchers would replace themselves with "
        "it and then stop with \"No settings\""},
       {"empty base address", settings(u"", u"bin\\game"),
-       "the launcher launcher has an empty base address"},
+       "--self launcher has an empty base address"},
       {"base address without /", settings(u"https://h/game", u"bin\\game"),
        "does not end with \"/\""},
       {"game missing", settings(u"https://h/game/", u"bin\\client.exe"),
-       "the launcher launcher's game path \"bin\\client.exe\" names no file in CLIENT_DIR"},
+       "--self launcher: the game path \"bin\\client.exe\" names no file in CLIENT_DIR"},
       {"game outside", settings(u"https://h/game/", u"..\\game"), "names no file in CLIENT_DIR"},
   };
   for (const auto& c : cases) {

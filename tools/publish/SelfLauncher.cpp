@@ -101,24 +101,24 @@ std::vector<std::string> SelfLauncherWarnings(const ClientFile& launcher,
       bundle ? bundle->Find(platform::ResourceType::RcData, engine::kSettingsResourceId)
              : std::nullopt;
   if (!stored) {
-    return {"the launcher " + launcher.relative +
+    return {"--self " + launcher.relative +
             " has no settings: players' launchers would replace themselves with it and then "
             "stop with \"No settings\"; " +
             configure};
   }
   const auto settings = engine::DecodeSettingsRecord(*stored);
   if (!settings) {
-    return {"the settings of the launcher " + launcher.relative + " are damaged; " + configure};
+    return {"--self " + launcher.relative + " has damaged settings; " + configure};
   }
 
   const std::string base = engine::Utf16ToUtf8(settings->baseUrl);
   if (base.empty()) {
-    warnings.push_back("the launcher " + launcher.relative +
+    warnings.push_back("--self " + launcher.relative +
                        " has an empty base address: once players' launchers have replaced "
                        "themselves with it, they can no longer reach the server; " +
                        configure);
   } else if (const auto problem = skinwright::BaseAddressProblem(base)) {
-    warnings.push_back("the launcher " + launcher.relative + "'s settings: " + *problem);
+    warnings.push_back("--self " + launcher.relative + ": " + *problem + "; " + configure);
   }
 
   const std::string gamePath = engine::Utf16ToUtf8(settings->gamePath);
@@ -129,7 +129,7 @@ std::vector<std::string> SelfLauncherWarnings(const ClientFile& launcher,
     return file.relative == relative;
   });
   if (!published) {
-    warnings.push_back("the launcher " + launcher.relative + "'s game path \"" + gamePath +
+    warnings.push_back("--self " + launcher.relative + ": the game path \"" + gamePath +
                        "\" names no file in CLIENT_DIR (" +
                        (launcher.source.parent_path() / relative).string() +
                        "): the start button would find no game; " + configure);
