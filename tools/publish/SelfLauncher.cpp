@@ -17,16 +17,25 @@ namespace {
 
 // The programs at the top of the folder, to suggest when --self names none.
 std::string TopExecutables(const fs::path& clientDir) {
-  std::string names;
+  std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(clientDir, error), end; !error && it != end; it.increment(error)) {
     const auto status = it->status(error);
     if (fs::is_regular_file(status) &&
         (status.permissions() & fs::perms::owner_exec) != fs::perms::none) {
-      names += (names.empty() ? "" : ", ") + it->path().filename().string();
+      names.push_back(it->path().filename().string());
     }
   }
-  return names;
+  std::sort(names.begin(), names.end());
+  constexpr std::size_t kShown = 5;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    text += (i == 0 ? "" : ", ") + names[i];
+  }
+  if (names.size() > kShown) {
+    text += " and " + std::to_string(names.size() - kShown) + " more";
+  }
+  return text;
 }
 
 }  // namespace
