@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/Branding.h"
 #include "engine/Controls.h"
 #include "engine/Messages.h"
 
@@ -45,6 +46,8 @@ struct DownloadSettings {
   std::filesystem::path clientFolder;
   // This launcher was started by its own replacement: it never replaces itself again.
   bool startedBySelfReplacement = false;
+  // The caption of the standard error report: the product's name (see Branding.h).
+  std::u16string applicationTitle{kDefaultProductName};
   RunLimits limits;
 
   DownloadSettings(std::u16string baseUrl, std::u16string gamePath, bool backup, bool fullCheck,

@@ -280,7 +280,7 @@ void TDownloaderThread::Execute() {
       body = std::string();
       if (!read && read.Error().kind == ListError::Kind::Timestamp) {
         // The application's standard error report; the run stops where it is.
-        Box(read.Error().message, kApplicationTitle, DialogIcon::Error);
+        Box(read.Error().message, settings.applicationTitle, DialogIcon::Error);
       } else if (!read) {
         Box(read.Error().message, u"Error in XML file!", DialogIcon::Error,
             Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
@@ -330,7 +330,7 @@ void TDownloaderThread::Execute() {
     // The application's standard error report; the run stops where it is.
     succeeded = false;
     if (*error.what() != '\0') {
-      Box(Utf8ToUtf16(error.what()), kApplicationTitle, DialogIcon::Error);
+      Box(Utf8ToUtf16(error.what()), settings.applicationTitle, DialogIcon::Error);
     }
   } catch (...) {
     succeeded = false;

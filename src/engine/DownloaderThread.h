@@ -29,7 +29,8 @@
 
 namespace engine {
 
-// The caption of the application's standard error report.
+// The caption of the application's standard error report when the product has no name of its
+// own (DownloadSettings::applicationTitle).
 inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
 
 // How a run ended; the window, the terminal mode and the tests all read this.

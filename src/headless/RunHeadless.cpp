@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/Branding.h"
 #include "engine/DownloaderThread.h"
 #include "engine/EventLoopUiThread.h"
 #include "engine/Messages.h"
 #include "engine/Settings.h"
 #include "headless/ConsoleFrontEnd.h"
 #include "headless/StopOnSignals.h"
+#include "platform/ExecutableResources.h"
 
 #ifndef LAUNCHER_SKIP_PEER_VERIFICATION
 #define LAUNCHER_SKIP_PEER_VERIFICATION 0
@@ -45,6 +47,8 @@ int RunHeadless(bool fullCheck, bool startedBySelfReplacement) {
       &view.speed, &view.fileBar, &view.totalBar, &view.startButton, &view.fullCheckButton,
       &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0, LAUNCHER_SKIP_HOST_VERIFICATION != 0);
   settings.clientFolder = engine::LauncherFolder();
+  settings.applicationTitle =
+      engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
   settings.startedBySelfReplacement = startedBySelfReplacement;
   engine::RunOutcome outcome = engine::RunOutcome::Running;
   {

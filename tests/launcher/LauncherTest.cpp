@@ -375,4 +375,22 @@ TEST_F(LauncherTest, AFailureTellsItsReasonOnStderrAndInTheSupportLog) {
       << log;
 }
 
+// The product name an operator gives the launcher heads its error reports in the terminal.
+TEST_F(LauncherTest, TheProductNameHeadsTheErrorReport) {
+  FaultyServer server;
+  server.Put("files.xml", "<files><header/></files>");  // no timestamp: the error report
+  Configure(launcher, server.BaseUrl());
+  const auto unnamed = RunProcess({launcher.string(), "--headless"});
+  EXPECT_NE(unnamed.err.find("Orvane Quillmoor: '0x' is not a valid integer value"),
+            std::string::npos)
+      << unnamed.err;
+  ASSERT_EQ(RunProcess({SKINWRIGHT_EXE, "brand", "set", launcher.string(), "--name", "Ember Vale"})
+                .exitCode,
+            0);
+  const auto named = RunProcess({launcher.string(), "--headless"});
+  EXPECT_NE(named.err.find("Ember Vale: '0x' is not a valid integer value"), std::string::npos)
+      << named.err;
+  EXPECT_TRUE(fs::exists(dir / "state/Ember Vale/launcher.log"));
+}
+
 }  // namespace
