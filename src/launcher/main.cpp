@@ -34,6 +34,13 @@ int main(int argc, char** argv) {
                "button does");
   app.add_flag("--quit-after-update", quitAfterUpdate,
                "Close the window when the update has ended; the exit code tells how it went");
+  bool preview = false;
+  app.add_flag("--preview", preview,
+               "Show the window with its skin and texts only, to check a new skin: no update, "
+               "the server is not asked")
+      ->excludes("--headless")
+      ->excludes("--full-check")
+      ->excludes("--quit-after-update");
   app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
   try {
     app.parse(argc, argv);
@@ -53,6 +60,18 @@ int main(int argc, char** argv) {
   }
 #ifdef LAUNCHER_WITH_WINDOW
   const bool windowed = !headless && !fullCheck && window::DisplayAvailable();
+  if (preview) {
+    if (!windowed) {
+      std::fputs("--preview shows the window, and there is no display to show it on.\n", stderr);
+      return 1;
+    }
+    return window::RunWindow(argc, argv, false, false, true);  // writes nothing: no folder lock
+  }
+#else
+  if (preview) {
+    std::fputs("This build has no window to preview.\n", stderr);
+    return 1;
+  }
 #endif
 
   // One launcher per client folder: a second one would work on the same files, and each run

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/Dialogs.h"
 #include "engine/DiskPath.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -112,20 +113,34 @@ void TMainForm::LbBtnClick() {
 }
 
 void TMainForm::FullCheckBtnClick() {
+  if (environment_.preview) {
+    return;
+  }
   StartBtn->SetEnabled(false);
   FullCheckBtn->SetEnabled(false);
   StartUpdateRun(false, true);
 }
 
 void TMainForm::StartBtnClick() {
+  if (environment_.preview) {
+    return;
+  }
   const std::filesystem::path game =
       environment_.folder / engine::DiskPath(engine::AppSettings.gamePath);
   const std::filesystem::path folder = game.parent_path();
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);
-  // Started on its own, in its folder; whether that worked, the launcher's job is done.
-  if (environment_.startProgram) {
-    environment_.startProgram(game, folder);
+  // Started on its own, in its folder.
+  const StartResult result =
+      environment_.startProgram ? environment_.startProgram(game, folder) : StartResult{true, {}};
+  if (!result) {
+    // The launcher stays, in its own folder, so that the player can repair the game and retry.
+    std::filesystem::current_path(environment_.folder, ignored);
+    engine::ShowMessageBox(u"The game " + engine::Utf8ToUtf16(game.string()) +
+                               u" could not be started: " + engine::Utf8ToUtf16(result.reason) +
+                               u".\nThe full-check button restores missing or damaged game files.",
+                           u"Unable to start the game", engine::DialogIcon::Error);
+    return;
   }
   if (MainForm != nullptr) {
     MainForm->close();

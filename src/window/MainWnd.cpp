@@ -5,13 +5,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
 #include "components/ColourKey.h"
+#include "engine/Branding.h"
 #include "engine/Dialogs.h"
+#include "engine/ProgressText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "window/Fonts.h"
@@ -191,22 +194,35 @@ void TMainForm::CreateBackground() {
   if (!engine::LoadSettings(*environment_.resources, environment_.folder)) {
     std::_Exit(1);
   }
+  SetProductTitle();
+  pack.Load(*environment_.resources, skin::kPackResourceId);
+  if (!SkinComplete()) {
+    startFailed_ = true;
+    return;
+  }
   Guarded([this] {
-    if (!engine::AppSettings.noShortcut && !engine::AppSettings.shortcutName.empty() &&
-        !environment_.desktop.empty() && std::filesystem::is_directory(environment_.desktop)) {
+    if (!environment_.preview && !engine::AppSettings.noShortcut &&
+        !engine::AppSettings.shortcutName.empty() && !environment_.desktop.empty() &&
+        std::filesystem::is_directory(environment_.desktop)) {
       const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
                                           environment_.iconFolder);
-      DesktopEntry entry{
-          engine::Utf8ToUtf16(environment_.executable.string()), engine::AppSettings.shortcutName,
-          engine::Utf8ToUtf16(environment_.folder.string() + "/"), u"Play Orvane Quillmoor", icon};
+      const std::u16string product =
+          engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
+      DesktopEntry entry{engine::Utf8ToUtf16(environment_.executable.string()),
+                         engine::AppSettings.shortcutName,
+                         engine::Utf8ToUtf16(environment_.folder.string() + "/"),
+                         u"Play " + product,
+                         icon,
+                         product};
       CreateDesktopIcon(entry, environment_.desktop);
     }
-    pack.Load(*environment_.resources, skin::kPackResourceId);
-    const QImage picture = pack.GetImage(-1);
-    resize(picture.size());
-    layered_ = Premultiplied(picture);
+    picture_ = pack.GetImage(-1);
+    resize(picture_.size());
+    layered_ = Premultiplied(picture_);
+    inside_ = InsideRegion(picture_);
     // Where the picture is fully transparent, the window is not there: clicks go through.
-    setMask(OpaqueRegion(picture));
+    shape_ = OpaqueRegion(picture_);
+    setMask(shape_);
   });
   // The background window has no controls.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
@@ -225,6 +241,7 @@ void TMainForm::CreateBackground() {
 }
 
 void TMainForm::CreateForeground() {
+  SetProductTitle();
   pack.Load(*environment_.resources, skin::kPackResourceId);
   const engine::StringTable strings(*environment_.resources);
   for (int base = 0; base <= 0xFFFF; base += 100) {
@@ -238,7 +255,9 @@ void TMainForm::CreateForeground() {
 
   // The shape: the controls, less the clear pixels of buttons with transparency.
   pack.Load(*environment_.resources, skin::kPackResourceId);
-  background->SetPicture(components::ColourKeyed(pack.GetImage(-1)));
+  picture_ = pack.GetImage(-1);
+  inside_ = InsideRegion(picture_);
+  background->SetPicture(components::ColourKeyed(picture_));
   std::vector<ControlShape> shapes;
   for (QWidget* control : controls_) {
     if (control == background) {
@@ -253,8 +272,9 @@ void TMainForm::CreateForeground() {
     shape.draggable = control->property("Tag").toInt() != 0;
     shapes.push_back(shape);
   }
-  shape_ = BuildRegion(QRect(772, 8, 752, 21), shapes);
-  setMask(shape_);
+  // The browser panel joins the shape only once it shows a page (UpdateShape).
+  controlsShape_ = BuildRegion(shapes);
+  UpdateShape();
 
   if (environment_.createTaskbar) {
     ownedTaskbar_ = environment_.createTaskbar();
@@ -275,13 +295,125 @@ void TMainForm::CreateForeground() {
       [this] {
         browserLoaded = true;
         Panel1->lower();
+        UpdateShape();
         update();
       },
       environment_.browserModule.empty() ? DefaultBrowserModule() : environment_.browserModule);
+  // Each link button says where it leads.
+  const std::pair<components::TImgBtn*, const QUrl*> links[] = {
+      {WebsiteBtn, &environment_.links.website}, {ForumBtn, &environment_.links.forum},
+      {FbBtn, &environment_.links.facebook},     {CpBtn, &environment_.links.youtube},
+      {LbBtn, &environment_.links.discord},
+  };
+  for (const auto& [button, address] : links) {
+    button->setToolTip(address->toDisplayString());
+  }
+  if (environment_.preview) {
+    ShowPreview();
+    return;
+  }
   if (!environment_.panelAddress.isEmpty()) {
     browser->Navigate(environment_.panelAddress);
   }
   StartUpdateRun(engine::AppSettings.backup, false);
+}
+
+void TMainForm::SetProductTitle() {
+  QString title = QString::fromStdU16String(
+      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
+  if (environment_.preview) {
+    title += " (preview)";
+  }
+  setWindowTitle(title);
+}
+
+std::vector<std::int32_t> TMainForm::PicturesNeeded() {
+  return {-1, 50, 51, 52, 53, 54, 55};
+}
+
+bool TMainForm::SkinComplete() {
+  std::vector<std::int32_t> missing;
+  std::vector<std::int32_t> unreadable;
+  for (const std::int32_t id : PicturesNeeded()) {
+    if (skin::FindEntry(pack.Contents(), id) == nullptr) {
+      missing.push_back(id);
+      continue;
+    }
+    try {
+      pack.GetImage(id);
+    } catch (const std::runtime_error&) {
+      unreadable.push_back(id);
+    }
+  }
+  if (missing.empty() && unreadable.empty()) {
+    return true;
+  }
+  auto list = [](const std::vector<std::int32_t>& ids) {
+    std::u16string text;
+    for (const std::int32_t id : ids) {
+      text += (text.empty() ? u"" : u", ") + engine::Utf8ToUtf16(std::to_string(id));
+    }
+    return text;
+  };
+  std::u16string text;
+  if (!missing.empty()) {
+    text += u"Its image pack lacks the pictures " + list(missing) + u".\n";
+  }
+  if (!unreadable.empty()) {
+    text += u"Its image pack holds pictures that cannot be read: " + list(unreadable) + u".\n";
+  }
+  text +=
+      u"The window needs -1 (the background) and 50 to 55 (the full-check and start buttons: "
+      u"disabled, up, over). Put them in with:\nskinwright pack set " +
+      engine::Utf8ToUtf16(environment_.executable.string()) + u" ID=PICTURE.png ...";
+  engine::ShowMessageBox(text, u"The launcher's skin is incomplete", engine::DialogIcon::Error);
+  return false;
+}
+
+void TMainForm::UpdateShape() {
+  if (this == MainForm) {
+    shape_ = compositing_ ? OpaqueRegion(picture_) : inside_;
+  } else {
+    shape_ = compositing_ ? controlsShape_ : controlsShape_.intersected(inside_);
+    if (browserLoaded) {
+      shape_ += Panel1->geometry();
+    }
+  }
+  setMask(shape_);
+}
+
+void TMainForm::SetCompositing(bool active) {
+  if (active == compositing_ || picture_.isNull()) {
+    compositing_ = active;
+    return;
+  }
+  compositing_ = active;
+  if (this == MainForm) {
+    layered_ = active ? Premultiplied(picture_) : WithoutTranslucency(picture_);
+  } else {
+    // Nothing shows through the controls without translucency: they lie on the picture itself.
+    background->SetPicture(active ? components::ColourKeyed(picture_)
+                                  : WithoutTranslucency(picture_));
+  }
+  UpdateShape();
+  update();
+}
+
+void TMainForm::ShowPreview() {
+  // The window as it looks while it downloads, with the skin's texts and pictures in place. The
+  // buttons cut their frames at their own size first, as they do while a run works.
+  for (components::TImgBtn* button : {StartBtn, FullCheckBtn}) {
+    button->OnTimer();
+    button->SetEnabled(true);
+  }
+  file_progress->SetMax(100);
+  file_progress->SetPosition(60);
+  total_progress->SetMax(100);
+  total_progress->SetPosition(35);
+  downloadStatus->SetCaption(engine::Utf8ToUtf16(engine::DownloadText(12'000'000, 345'000'000)));
+  speedStatus->SetCaption(engine::Utf8ToUtf16(engine::FormatRate(2'300'000)));
+  lblStatus->SetTag(0);  // a language change leaves this line as it is
+  lblStatus->SetCaption(u"Preview: no update, the server is not asked");
 }
 
 void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
@@ -345,19 +477,12 @@ void TMainForm::paintEvent(QPaintEvent*) {
   }
 }
 
-void TMainForm::StartDrag(QMouseEvent* event) {
-  QWindow* handle = windowHandle();
-  if (handle != nullptr && handle->startSystemMove()) {
-    return;
-  }
-  // No window manager to move us: follow the pointer ourselves.
-  manualDrag_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - pos();
-}
-
 void TMainForm::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && HitTest(event->position().toPoint()) == Hit::Caption) {
-    StartDrag(event);
+    // A click is no drag: the move starts once the pointer travels with the button held.
+    dragPending_ = true;
+    pressGlobal_ = event->globalPosition().toPoint();
+    pressWindowPos_ = pos();
     event->accept();
     return;
   }
@@ -365,16 +490,38 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* event) {
-  if (manualDrag_) {
-    move(event->globalPosition().toPoint() - dragOffset_);
+  if (!dragPending_ && !manualDrag_) {
+    QWidget::mouseMoveEvent(event);
     return;
   }
-  QWidget::mouseMoveEvent(event);
+  if (!event->buttons().testFlag(Qt::LeftButton)) {
+    EndDrag();  // the release went elsewhere
+    return;
+  }
+  const QPoint travel = event->globalPosition().toPoint() - pressGlobal_;
+  if (dragPending_) {
+    if (travel.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+      return;
+    }
+    dragPending_ = false;
+    // A window manager moves the window itself, and asked now it sees the button held.
+    QWindow* handle = windowHandle();
+    if (handle != nullptr && handle->startSystemMove()) {
+      return;
+    }
+    manualDrag_ = true;  // no window manager to ask: follow the pointer ourselves
+  }
+  move(pressWindowPos_ + travel);
 }
 
 void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
-  manualDrag_ = false;
+  EndDrag();
   QWidget::mouseReleaseEvent(event);
+}
+
+void TMainForm::EndDrag() {
+  dragPending_ = false;
+  manualDrag_ = false;
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {
@@ -409,10 +556,13 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (this == MainForm && MainFormFG != nullptr) {
-    MainFormFG->close();
-  }
   QWidget::closeEvent(event);
+  // Closing either window, by whatever means, ends the launcher: the other one closes too, and
+  // the background's close ends the event loop.
+  TMainForm* other = this == MainForm ? MainFormFG : MainForm;
+  if (other != nullptr) {
+    other->close();
+  }
 }
 
 }  // namespace window

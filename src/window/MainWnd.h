@@ -24,6 +24,7 @@
 #include "engine/UiThread.h"
 #include "platform/ResourceBundle.h"
 #include "window/BrowserPanel.h"
+#include "window/Misc.h"
 #include "window/TLabel.h"
 
 namespace window {
@@ -44,8 +45,12 @@ struct WindowEnvironment {
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
   bool startedBySelfReplacement = false;  // the launcher's runs never replace it again
+  // Shows the skin and its texts only, for operators: no update run (the server is not asked,
+  // the launcher never replaces itself), no shortcut, and start and full check do nothing.
+  bool preview = false;
   std::function<std::unique_ptr<engine::Taskbar>()> createTaskbar;
-  std::function<bool(const std::filesystem::path& program, const std::filesystem::path& folder)>
+  std::function<StartResult(const std::filesystem::path& program,
+                            const std::filesystem::path& folder)>
       startProgram;
   std::function<void(const QUrl&)> openUrl;
   std::function<void(engine::TDownloaderThread&)> configureRun;  // tests point a run elsewhere
@@ -97,8 +102,20 @@ class TMainForm final : public QWidget {
   // there (Client), or nothing (a disabled window).
   Hit HitTest(QPoint local);
 
+  // With a compositing manager the windows are translucent; without one each is cut to where its
+  // picture is at least half opaque and drawn without translucency (see WindowShape.h).
+  void SetCompositing(bool active);
+  bool Compositing() const { return compositing_; }
+
+  // True when the start-up found the launcher unable to run (its skin lacks pictures the window
+  // needs) and said so: the launcher ends.
+  bool StartFailed() const { return startFailed_; }
+  // The image pack ids the window takes its pictures from.
+  static std::vector<std::int32_t> PicturesNeeded();
+
   // The background's picture as the window shows it (premultiplied alpha).
   const QImage& LayeredPicture() const { return layered_; }
+  // The window's shape as it is set now.
   const QRegion& Shape() const { return shape_; }
 
   // The form's controls, in the form's order.
@@ -151,15 +168,27 @@ class TMainForm final : public QWidget {
   void CreateForeground();
   void SwitchLanguage(std::int32_t base);
   void OpenLink(const QUrl& address);
-  void StartDrag(QMouseEvent* event);
+  void EndDrag();
+  bool SkinComplete();
+  void SetProductTitle();
+  void UpdateShape();
+  void ShowPreview();
 
   const WindowEnvironment& environment_;
   std::vector<QWidget*> controls_;  // form order
   std::unique_ptr<engine::Taskbar> ownedTaskbar_;
+  QImage picture_;  // the background picture as the pack holds it
   QImage layered_;
   QRegion shape_;
+  QRegion controlsShape_;  // the foreground's controls
+  QRegion inside_;         // where the picture is at least half opaque
+  bool compositing_ = true;
+  bool startFailed_ = false;
+  // A press on a draggable place waits until the pointer moves with the button held.
+  bool dragPending_ = false;
   bool manualDrag_ = false;
-  QPoint dragOffset_;
+  QPoint pressGlobal_;
+  QPoint pressWindowPos_;
   QElapsedTimer lastRepaint_;
   bool repaintPending_ = false;
 };

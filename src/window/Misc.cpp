@@ -72,6 +72,9 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
   if (!entry.icon.empty()) {
     text += "Icon=" + Value(engine::Utf8ToUtf16(entry.icon.string())) + "\n";
   }
+  if (!entry.windowClass.empty()) {
+    text += "StartupWMClass=" + Value(entry.windowClass) + "\n";  // docks match windows by it
+  }
   text += "Terminal=false\nCategories=Game;\n";
   return text;
 }
@@ -98,9 +101,17 @@ void CreateDesktopIcon(const DesktopEntry& entry, const std::filesystem::path& d
   }
 }
 
-bool StartDetached(const std::filesystem::path& program, const std::filesystem::path& folder) {
-  return QProcess::startDetached(QString::fromStdString(program.string()), {},
-                                 QString::fromStdString(folder.string()));
+StartResult StartDetached(const std::filesystem::path& program,
+                          const std::filesystem::path& folder) {
+  QProcess process;
+  process.setProgram(QString::fromStdString(program.string()));
+  process.setWorkingDirectory(QString::fromStdString(folder.string()));
+  if (process.startDetached()) {
+    return {true, {}};
+  }
+  // The toolkit names the failed call first ("execv: No such file or directory"); the player
+  // needs only the system's reason.
+  return {false, process.errorString().section(": ", -1).toStdString()};
 }
 
 std::filesystem::path IconFolder() {

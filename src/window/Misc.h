@@ -15,6 +15,7 @@ struct DesktopEntry {
   std::u16string workingDirectory;  // where it starts
   std::u16string description;       // its comment
   std::filesystem::path icon;       // an image file, or empty
+  std::u16string windowClass;       // the class of the program's windows, or empty
 };
 
 // The entry's text, values escaped as the desktop-entry format requires.
@@ -24,9 +25,18 @@ std::string DesktopEntryText(const DesktopEntry& entry);
 // name is empty or the desktop folder does not exist; a failed write is not reported.
 void CreateDesktopIcon(const DesktopEntry& entry, const std::filesystem::path& desktop);
 
+// Whether a program started, and if not, why not (the system's words: "No such file or
+// directory", "Permission denied", "Exec format error").
+struct StartResult {
+  bool started = false;
+  std::string reason;
+  explicit operator bool() const { return started; }
+};
+
 // Starts a program on its own (it outlives the launcher) with `folder` as its working folder and
-// no arguments; false when it could not be started.
-bool StartDetached(const std::filesystem::path& program, const std::filesystem::path& folder);
+// no arguments.
+StartResult StartDetached(const std::filesystem::path& program,
+                          const std::filesystem::path& folder);
 
 // The user's desktop folder (XDG), or empty when there is none.
 std::filesystem::path DesktopFolder();

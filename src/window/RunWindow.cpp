@@ -4,15 +4,19 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
 
+#include "engine/Branding.h"
 #include "engine/Messages.h"
 #include "engine/Settings.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ExecutableResources.h"
 #include "platform/Files.h"
+#include "window/Compositor.h"
 #include "window/MainWnd.h"
 #include "window/Misc.h"
 #include "window/QtDialogs.h"
@@ -33,10 +37,46 @@
 #endif
 
 namespace window {
+namespace {
+
+// The two windows must stand exactly on top of each other, and Wayland does not let a program
+// place its windows: under Wayland the launcher runs on X11 (XWayland) unless the user chose a
+// platform. Only the toolkit sees the choice; the game started later inherits none of it.
+class PreferX11 {
+ public:
+  PreferX11()
+      : chosen_(!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+                !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (chosen_) {
+      qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+  }
+  // Once the application object has chosen its platform.
+  void Chosen() const {
+    if (chosen_) {
+      qunsetenv("QT_QPA_PLATFORM");
+    }
+  }
+
+ private:
+  bool chosen_;
+};
+
+// The launcher's icon (its "icon" resource), for the taskbar and the window switcher.
+QIcon LauncherIcon(const platform::ResourceBundle& resources) {
+  QPixmap picture;
+  if (const auto bytes = resources.Find(platform::ResourceType::RcData, "icon")) {
+    picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()));
+  }
+  return picture.isNull() ? QIcon() : QIcon(picture);
+}
+
+}  // namespace
 
 bool DisplayAvailable() {
-  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-    return true;  // the user chose the platform
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+      (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
+    return true;  // the user chose the platform, or Wayland without X11
   }
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen);
@@ -46,15 +86,21 @@ bool DisplayAvailable() {
 }
 
 void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text) {
+  const PreferX11 platform;
   QApplication application(argc, argv);
+  platform.Chosen();
   QMessageBox::critical(nullptr, caption, text);
 }
 
-int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement) {
+int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
+              bool preview) {
   // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  const PreferX11 platform;
   QApplication application(argc, argv);
-  application.setApplicationName("Orvane Quillmoor");
+  platform.Chosen();
+  application.setApplicationName(
+      QString::fromStdU16String(std::u16string(engine::kDefaultProductName)));
   application.setQuitOnLastWindowClosed(true);
   QtUiThread ui(&application);
   QtDialogs dialogs(&application);
@@ -75,6 +121,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
   environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
   environment.startedBySelfReplacement = startedBySelfReplacement;
+  environment.preview = preview;
   environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
@@ -93,11 +140,30 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
 
   MainForm = new TMainForm(environment, nullptr);
   MainForm->FormCreate();  // ends the process when the settings are missing
-  // Docks match the window with the desktop entry of this name (the taskbar progress too).
+  if (MainForm->StartFailed()) {
+    delete MainForm;
+    engine::SetDialogs(nullptr);
+    return 1;
+  }
+  // Before the first window reaches the display: the windows' class is the product's name, and
+  // docks match the windows with the desktop entry of the shortcut's name (the taskbar progress
+  // too).
+  application.setApplicationName(QString::fromStdU16String(
+      engine::ProductName(*environment.resources, engine::AppSettings.shortcutName)));
   QGuiApplication::setDesktopFileName(QString::fromStdU16String(engine::AppSettings.shortcutName));
+  application.setWindowIcon(LauncherIcon(*environment.resources));
+  CompositorWatch compositor([](bool active) {
+    for (TMainForm* form : {MainForm, MainFormFG}) {
+      if (form != nullptr) {
+        form->SetCompositing(active);
+      }
+    }
+  });
+  MainForm->SetCompositing(compositor.Active());
   MainForm->show();
   MainFormFG = new TMainForm(environment, MainForm);
   MainFormFG->FormCreate();
+  MainFormFG->SetCompositing(compositor.Active());
   MainFormFG->move(MainForm->pos());
   MainFormFG->show();
   MainFormFG->raise();

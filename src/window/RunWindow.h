@@ -7,8 +7,10 @@ namespace window {
 // The launcher with its window: builds both windows, runs the first update and the event loop.
 // With `quitAfterUpdate` the windows close when the first run has ended, and the exit code says
 // whether it succeeded (for scripts and measurements). Returns the process's exit code.
-// A launcher that a self-replacement started never replaces itself again.
-int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement);
+// A launcher that a self-replacement started never replaces itself again. With `preview` the
+// window shows its skin and texts and nothing else happens: no update run, no shortcut.
+int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
+              bool preview = false);
 
 // Shows one box before any window exists (the launcher cannot start) and returns when the
 // player closed it.

@@ -10,6 +10,32 @@ int MulDiv255(int colour, int alpha) {
   return (colour * alpha + 127) / 255;
 }
 
+// The pixels whose alpha is at least `minimum`, as one rectangle per run of a row (a picture
+// without alpha: all of it).
+QRegion RegionWithAlphaFrom(const QImage& picture, int minimum) {
+  if (!picture.hasAlphaChannel()) {
+    return QRegion(picture.rect());
+  }
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  QRegion region;
+  const int width = argb.width();
+  const int height = argb.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    int start = -1;
+    for (int x = 0; x <= width; ++x) {
+      const bool inside = x < width && qAlpha(row[x]) >= minimum;
+      if (inside && start < 0) {
+        start = x;
+      } else if (!inside && start >= 0) {
+        region += QRect(start, y, x - start, 1);
+        start = -1;
+      }
+    }
+  }
+  return region;
+}
+
 }  // namespace
 
 QImage Premultiplied(const QImage& picture) {
@@ -30,31 +56,28 @@ QImage Premultiplied(const QImage& picture) {
 }
 
 QRegion OpaqueRegion(const QImage& picture) {
-  if (!picture.hasAlphaChannel()) {
-    return QRegion(picture.rect());
-  }
-  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-  QRegion region;
-  const int width = argb.width();
-  const int height = argb.height();
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    int start = -1;
-    for (int x = 0; x <= width; ++x) {
-      const bool opaque = x < width && qAlpha(row[x]) != 0;
-      if (opaque && start < 0) {
-        start = x;
-      } else if (!opaque && start >= 0) {
-        region += QRect(start, y, x - start, 1);
-        start = -1;
-      }
-    }
-  }
-  return region;
+  return RegionWithAlphaFrom(picture, 1);
 }
 
-QRegion BuildRegion(const QRect& panel, const std::vector<ControlShape>& controls) {
-  QRegion region(panel);
+QRegion InsideRegion(const QImage& picture) {
+  return RegionWithAlphaFrom(picture, kInsideAlpha);
+}
+
+QImage WithoutTranslucency(const QImage& picture) {
+  QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+  const int width = out.width();
+  const int height = out.height();
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      row[x] = qAlpha(row[x]) >= kInsideAlpha ? (row[x] | 0xFF000000u) : 0;
+    }
+  }
+  return out;
+}
+
+QRegion BuildRegion(const std::vector<ControlShape>& controls) {
+  QRegion region;
   for (const auto& control : controls) {
     if (!control.visible) {
       continue;

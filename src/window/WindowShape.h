@@ -16,6 +16,15 @@ QImage Premultiplied(const QImage& picture);
 // all of it).
 QRegion OpaqueRegion(const QImage& picture);
 
+// Without a compositing manager a window has no translucency, only a shape: a pixel is inside
+// when its alpha is at least half (128), and the rest is cut away.
+inline constexpr int kInsideAlpha = 128;
+QRegion InsideRegion(const QImage& picture);
+
+// The picture as a window without translucency shows it: the pixels inside keep their own
+// colour at full opacity (not darkened by their alpha), the others are cleared.
+QImage WithoutTranslucency(const QImage& picture);
+
 // One control as the shape and the drag map see it.
 struct ControlShape {
   QRect rect;  // in window coordinates
@@ -25,9 +34,9 @@ struct ControlShape {
   const QImage* shown = nullptr;  // a button's current picture
 };
 
-// The window's shape: `panel` always, then every visible control's rectangle; for a button
-// whose picture has an alpha channel, its fully transparent pixels are cut out again.
-QRegion BuildRegion(const QRect& panel, const std::vector<ControlShape>& controls);
+// The window's shape: every visible control's rectangle; for a button whose picture has an alpha
+// channel, its fully transparent pixels are cut out again.
+QRegion BuildRegion(const std::vector<ControlShape>& controls);
 
 // The drag map: black, with the rectangles of visible draggable controls that are no buttons in
 // white.

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
+
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
 #include "support/FaultyServer.h"
@@ -86,7 +88,7 @@ TEST_F(WindowFixture, AnUpdateRunDrivesTheWidgetsToTheirEndState) {
 TEST_F(WindowFixture, ShapeAndDragMap) {
   CreateWindows();
   const QRegion& shape = Fg().Shape();
-  EXPECT_TRUE(shape.contains(QPoint(780, 15)));   // Panel1, although hidden
+  EXPECT_FALSE(shape.contains(QPoint(780, 15)));  // the browser panel, while it shows no page
   EXPECT_FALSE(shape.contains(QPoint(517, 40)));  // the hidden forum button
   EXPECT_TRUE(shape.contains(QPoint(300, 328)));  // the status label
   EXPECT_FALSE(shape.contains(QPoint(20, 580)));  // outside every control
@@ -119,6 +121,61 @@ TEST_F(WindowFixture, ShapeAndDragMap) {
   Fg().setEnabled(true);
   WaitForRun();
 }
+
+// Without a compositing manager there is no translucency: each window is cut to where the
+// background picture is at least half opaque, so nothing of it shows as a black band or square.
+TEST_F(WindowFixture, WithoutACompositorBothWindowsAreCutToThePicture) {
+  CreateWindows();
+  WaitForRun();
+  components::TPngPack pack;
+  pack.Load(resources, skin::kPackResourceId);
+  const QImage picture = pack.GetImage(-1);
+  const QRegion inside = window::InsideRegion(picture);
+  const QRegion translucentBackground = window::MainForm->mask();
+  const QRegion translucentForeground = Fg().Shape();
+  ASSERT_NE(translucentBackground, inside);  // the soft shadow is there
+
+  for (TMainForm* form : {window::MainForm, window::MainFormFG}) {
+    form->SetCompositing(false);
+  }
+  EXPECT_EQ(window::MainForm->mask(), inside);
+  EXPECT_EQ(Fg().Shape(), translucentForeground.intersected(inside));
+  EXPECT_EQ(Fg().mask(), Fg().Shape());
+  // Edge pixels in their own colour, at full opacity; the rest cleared.
+  const QImage& drawn = window::MainForm->LayeredPicture();
+  for (const QPoint p : {QPoint(400, 470), QPoint(400, 300), QPoint(400, 480), QPoint(2, 2)}) {
+    const QRgb source = picture.pixel(p);
+    EXPECT_EQ(drawn.pixel(p), qAlpha(source) >= 128 ? (source | 0xFF000000u) : 0u)
+        << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(Fg().background->Picture().pixel(400, 470), picture.pixel(400, 470) | 0xFF000000u);
+
+  // A compositor that comes back brings the translucency back.
+  for (TMainForm* form : {window::MainForm, window::MainFormFG}) {
+    form->SetCompositing(true);
+  }
+  EXPECT_EQ(window::MainForm->mask(), translucentBackground);
+  EXPECT_EQ(Fg().Shape(), translucentForeground);
+  EXPECT_EQ(window::MainForm->LayeredPicture(), window::Premultiplied(picture));
+}
+
+#ifdef LAUNCHER_BROWSER_MODULE
+// The browser panel is part of the window's shape once it shows its page, and not before.
+TEST_F(WindowFixture, TheBrowserPanelJoinsTheShapeWithItsPage) {
+  testing_support::WriteFile(dir / "news.html", "<html><body>News</body></html>");
+  environment.panelAddress =
+      QUrl::fromLocalFile(QString::fromStdString((dir / "news.html").string()));
+  environment.browserModule = LAUNCHER_BROWSER_MODULE;
+  CreateWindows();
+  EXPECT_FALSE(Fg().Shape().contains(QPoint(780, 15)));
+  QElapsedTimer waited;
+  waited.start();
+  ui.ProcessUntil([&] { return Fg().browserLoaded || waited.elapsed() > 20000; });
+  EXPECT_TRUE(Fg().Shape().contains(QPoint(780, 15)));
+  EXPECT_TRUE(Fg().mask().contains(QPoint(780, 15)));
+  WaitForRun();
+}
+#endif
 
 TEST_F(WindowFixture, MovesCarryTheOtherWindowAlong) {
   CreateWindows();
@@ -177,6 +234,11 @@ TEST_F(WindowFixture, StartAndLinkCommands) {
   Fg().ForumBtnClick();  // no address: nothing opens
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl("https://example.org/home"));
+  // Each link button shows its address when the pointer rests on it.
+  EXPECT_EQ(Fg().WebsiteBtn->toolTip(), "https://example.org/home");
+  EXPECT_EQ(Fg().FbBtn->toolTip(), "https://www.facebook.com/orvane");
+  EXPECT_EQ(Fg().CpBtn->toolTip(), "https://www.youtube.com/@orvane");
+  EXPECT_EQ(Fg().LbBtn->toolTip(), "mailto:team@example.org");
 
   Fg().StartBtnClick();
   ASSERT_EQ(started.size(), 1u);
@@ -207,6 +269,20 @@ TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
   WaitForRun();
   EXPECT_NE(testing_support::ReadFile(entry), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Desktop"), {}), 1);
+}
+
+// The window manager's close (Alt+F4) of either window closes both, which ends the launcher.
+TEST_F(WindowFixture, ClosingEitherWindowClosesBoth) {
+  for (const bool foreground : {true, false}) {
+    CreateWindows();
+    window::MainForm->show();
+    Fg().show();
+    (foreground ? window::MainFormFG : window::MainForm)->close();
+    EXPECT_FALSE(window::MainForm->isVisible()) << foreground;
+    EXPECT_FALSE(Fg().isVisible()) << foreground;
+    WaitForRun();
+    delete window::MainForm;
+  }
 }
 
 // Closing the windows (the window manager's close ends the program's loop, which then destroys

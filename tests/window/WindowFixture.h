@@ -46,10 +46,13 @@ class WindowFixture : public ::testing::Test {
     environment.iconFolder = dir / "icons";
     fs::create_directories(environment.desktop);
     environment.links.website = QUrl("https://example.org/home");
+    environment.links.facebook = QUrl("https://www.facebook.com/orvane");
+    environment.links.youtube = QUrl("https://www.youtube.com/@orvane");
+    environment.links.discord = QUrl("mailto:team@example.org");
     environment.openUrl = [this](const QUrl& url) { opened.push_back(url); };
     environment.startProgram = [this](const fs::path& program, const fs::path& in) {
       started.emplace_back(program, in);
-      return true;
+      return window::StartResult{true, {}};
     };
     environment.configureRun = [this](engine::TDownloaderThread& run) {
       run.SetSelfExecutable(folder / "launcher");

@@ -65,8 +65,7 @@ TEST(WindowShape, RegionAndDragMap) {
       {QRect(30, 10, 5, 5), false, false, true, nullptr},  // hidden label
       {QRect(40, 10, 5, 5), true, false, true, nullptr},   // label
   };
-  const QRegion region = BuildRegion(QRect(100, 0, 3, 3), controls);
-  EXPECT_TRUE(region.contains(QPoint(101, 1)));   // the panel, always
+  const QRegion region = BuildRegion(controls);
   EXPECT_FALSE(region.contains(QPoint(10, 10)));  // clear pixels leave
   EXPECT_FALSE(region.contains(QPoint(13, 11)));
   EXPECT_TRUE(region.contains(QPoint(11, 10)));
@@ -81,23 +80,40 @@ TEST(WindowShape, RegionAndDragMap) {
   EXPECT_EQ(qGray(map.pixel(5, 5)), 0);
 }
 
-TEST(WindowShape, OpaqueRegionFollowsTheAlpha) {
-  QImage picture(3, 2, QImage::Format_ARGB32);
-  picture.fill(qRgba(1, 2, 3, 255));
-  picture.setPixel(0, 0, qRgba(1, 2, 3, 0));
-  picture.setPixel(2, 1, qRgba(1, 2, 3, 1));  // faint, but there
-  const QRegion region = OpaqueRegion(picture);
-  EXPECT_FALSE(region.contains(QPoint(0, 0)));
-  EXPECT_TRUE(region.contains(QPoint(1, 0)));
-  EXPECT_TRUE(region.contains(QPoint(2, 1)));
-  QImage opaque(3, 2, QImage::Format_RGB32);
-  opaque.fill(qRgb(0, 0, 0));
-  EXPECT_EQ(OpaqueRegion(opaque), QRegion(0, 0, 3, 2));
+// With translucency a window is there wherever its picture is not fully transparent; without,
+// where the picture is at least half opaque, drawn in its own colours at full opacity.
+TEST(WindowShape, RegionsAndPictureFollowTheAlpha) {
+  const struct {
+    int alpha;
+    bool opaque;  // OpaqueRegion
+    bool inside;  // InsideRegion, WithoutTranslucency
+  } cases[] = {{0, false, false}, {1, true, false},  {127, true, false},
+               {128, true, true}, {200, true, true}, {255, true, true}};
+  QImage picture(static_cast<int>(std::size(cases)), 1, QImage::Format_ARGB32);
+  for (int x = 0; x < picture.width(); ++x) {
+    picture.setPixel(x, 0, qRgba(200, 100, 50, cases[x].alpha));
+  }
+  const QRegion opaque = OpaqueRegion(picture);
+  const QRegion inside = InsideRegion(picture);
+  const QImage drawn = WithoutTranslucency(picture);
+  for (int x = 0; x < picture.width(); ++x) {
+    EXPECT_EQ(opaque.contains(QPoint(x, 0)), cases[x].opaque) << cases[x].alpha;
+    EXPECT_EQ(inside.contains(QPoint(x, 0)), cases[x].inside) << cases[x].alpha;
+    EXPECT_EQ(drawn.pixel(x, 0), cases[x].inside ? qRgba(200, 100, 50, 255) : 0u) << cases[x].alpha;
+  }
+  QImage withoutAlpha(3, 2, QImage::Format_RGB32);
+  withoutAlpha.fill(qRgb(0, 0, 0));
+  EXPECT_EQ(OpaqueRegion(withoutAlpha), QRegion(0, 0, 3, 2));
+  EXPECT_EQ(InsideRegion(withoutAlpha), QRegion(0, 0, 3, 2));
 }
 
 TEST(DesktopEntry, ValuesCannotBreakOutOfTheirLines) {
-  DesktopEntry entry{u"/games/My \"Quoted\" $HOME `x` 100%/launcher", u"Orvane\nExec=evil",
-                     u"/games/My Game/", u"Play Orvane Quillmoor", "/icons/a.png"};
+  DesktopEntry entry{u"/games/My \"Quoted\" $HOME `x` 100%/launcher",
+                     u"Orvane\nExec=evil",
+                     u"/games/My Game/",
+                     u"Play Orvane Quillmoor",
+                     "/icons/a.png",
+                     u"Orvane\nQuillmoor"};
   const std::string text = DesktopEntryText(entry);
   EXPECT_EQ(text,
             "[Desktop Entry]\nType=Application\nVersion=1.0\n"
@@ -106,12 +122,13 @@ TEST(DesktopEntry, ValuesCannotBreakOutOfTheirLines) {
             "Exec=\"/games/My \\\\\"Quoted\\\\\" \\\\$HOME \\\\`x\\\\` 100%%/launcher\"\n"
             "Path=/games/My Game/\n"
             "Icon=/icons/a.png\n"
+            "StartupWMClass=Orvane\\nQuillmoor\n"
             "Terminal=false\nCategories=Game;\n");
 }
 
 TEST(DesktopEntry, WrittenOnlyWhereItCanBe) {
   testing_support::TempDir dir;
-  DesktopEntry entry{u"/g/launcher", u"Game", u"/g/", u"Play", {}};
+  DesktopEntry entry{u"/g/launcher", u"Game", u"/g/", u"Play", {}, {}};
   CreateDesktopIcon(entry, dir / "no-desktop");
   EXPECT_FALSE(std::filesystem::exists(dir / "no-desktop"));
   entry.linkName.clear();

@@ -1,0 +1,152 @@
+// The window's start and end as players and operators meet them: the product's name, a skin
+// that lacks pictures, the preview of a skin, and a game that cannot be started.
+
+#include <QCoreApplication>
+
+#include "components/PngPack.h"
+#include "engine/Branding.h"
+#include "skin/PackFormat.h"
+#include "support/FaultyServer.h"
+#include "window/Misc.h"
+#include "window/WindowFixture.h"  // IWYU pragma: keep
+
+namespace window_tests {
+namespace {
+
+using window::TMainForm;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// The product's name stands in the window's title and the desktop entry; without one the
+// shortcut's name does, so the default launcher looks as it always did.
+TEST_F(WindowFixture, TheWindowsCarryTheProductsName) {
+  const struct {
+    const char* product;  // the "product" resource, or none
+    const char* title;
+  } cases[] = {
+      {nullptr, "Orvane Quillmoor"},
+      {"Starfall Online", "Starfall Online"},
+  };
+  for (const auto& c : cases) {
+    if (c.product != nullptr) {
+      resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData,
+                                                 std::string(engine::kProductResource)),
+                    Bytes(c.product));
+    }
+    CreateWindows();
+    WaitForRun();
+    EXPECT_EQ(window::MainForm->windowTitle(), c.title);
+    EXPECT_EQ(Fg().windowTitle(), c.title);
+    const std::string entry = testing_support::ReadFile(dir / "Desktop/Orvane Quillmoor.desktop");
+    EXPECT_NE(entry.find(std::string("\nComment=Play ") + c.title + "\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find(std::string("\nStartupWMClass=") + c.title + "\n"), std::string::npos);
+    delete window::MainForm;
+  }
+}
+
+// A pack without a picture the window needs ends the start with a box that names the pictures,
+// instead of a window that waits for ever.
+TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
+  components::TPngPack full;
+  full.Load(resources, skin::kPackResourceId);
+  std::vector<skin::PackImage> images;
+  for (const std::int32_t id : TMainForm::PicturesNeeded()) {
+    if (id == 51 || id == 54) {
+      continue;
+    }
+    if (id == 53) {
+      images.push_back({id, Bytes("not a picture")});
+      continue;
+    }
+    const auto png =
+        skin::PngAt(full.Contents().body, skin::FindEntry(full.Contents(), id)->offset);
+    images.push_back({id, {png->begin(), png->end()}});
+  }
+  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
+                skin::BuildPack(images));
+
+  window::MainForm = new TMainForm(environment, nullptr);
+  window::MainForm->FormCreate();
+  EXPECT_TRUE(window::MainForm->StartFailed());
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  const std::string text = engine::Utf16ToUtf8(dialogs.Boxes()[0].text);
+  EXPECT_NE(text.find("lacks the pictures 51, 54."), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot be read: 53."), std::string::npos) << text;
+  EXPECT_NE(text.find("skinwright pack set " + (folder / "launcher").string()), std::string::npos);
+  EXPECT_EQ(dialogs.Boxes()[0].icon, engine::DialogIcon::Error);
+  EXPECT_FALSE(fs::exists(dir / "Desktop/Orvane Quillmoor.desktop"));
+}
+
+// The preview shows the skin with its texts and does nothing else: no update (the server hears
+// nothing), no shortcut, and start and full check stay without effect.
+TEST_F(WindowFixture, ThePreviewShowsTheSkinWithoutUpdating) {
+  testing_support::FaultyServer server;
+  SetBaseUrl(server.BaseUrl());
+  environment.preview = true;
+  CreateWindows();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Fg().updater, nullptr);
+  EXPECT_EQ(Fg().windowTitle(), "Orvane Quillmoor (preview)");
+  EXPECT_EQ(Fg().lblStatus->text(), "Preview: no update, the server is not asked");
+  EXPECT_EQ(Fg().downloadStatus->text(), "12 MB of 345 MB (3%)");
+  EXPECT_EQ(Fg().file_progress->Position(), 60);
+  EXPECT_TRUE(Fg().StartBtn->Enabled());
+  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));  // a frame of its strip, not the strip
+  Fg().StartBtnClick();
+  Fg().FullCheckBtnClick();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(Fg().updater, nullptr);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_FALSE(fs::exists(dir / "Desktop/Orvane Quillmoor.desktop"));
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// A game that cannot be started is reported with its path and the reason, and the launcher stays
+// (in its own folder) so that the player can repair the game with a full check.
+TEST_F(WindowFixture, AGameThatCannotStartIsReportedAndTheLauncherStays) {
+  environment.startProgram = &window::StartDetached;
+  CreateWindows();
+  WaitForRun();
+  window::MainForm->show();
+  const fs::path game = folder / "bin/game";
+  fs::create_directories(game.parent_path());
+  const struct {
+    const char* contents;  // nullptr: no file
+    fs::perms permissions;
+    const char* reason;
+  } cases[] = {
+      {nullptr, fs::perms::none, "No such file or directory"},
+      {"#!/bin/sh\n", fs::perms(0644), "Permission denied"},
+      {"not a program", fs::perms(0755), "Exec format error"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(game);
+    if (c.contents != nullptr) {
+      testing_support::WriteFile(game, c.contents);
+      fs::permissions(game, c.permissions);
+    }
+    const std::size_t before = dialogs.Boxes().size();
+    Fg().StartBtnClick();
+    const auto boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), before + 1) << c.reason;
+    const auto& box = boxes.back();
+    EXPECT_EQ(box.caption, u"Unable to start the game");
+    EXPECT_NE(box.text.find(engine::Utf8ToUtf16(game.string())), std::u16string::npos);
+    EXPECT_NE(box.text.find(engine::Utf8ToUtf16(c.reason)), std::u16string::npos)
+        << engine::Utf16ToUtf8(box.text);
+    EXPECT_TRUE(window::MainForm->isVisible()) << c.reason;
+    EXPECT_EQ(fs::current_path(), folder);
+  }
+  // Once the game can start, the launcher ends.
+  testing_support::WriteFile(game, "#!/bin/sh\nexit 0\n");
+  fs::permissions(game, fs::perms(0755));
+  Fg().StartBtnClick();
+  EXPECT_FALSE(window::MainForm->isVisible());
+}
+
+}  // namespace
+}  // namespace window_tests
