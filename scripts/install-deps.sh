@@ -3,12 +3,15 @@
 # Idempotent: when everything is installed it prints nothing and exits 0.
 # libtsan2 is GCC's ThreadSanitizer runtime; clang and libclang-rt-14-dev (libFuzzer and the
 # sanitizer runtimes for clang) build the fuzz targets.
+# libxcb-xfixes0-dev lets the window follow a compositing manager that comes and goes;
+# libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
 set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config git clang-format
   libtsan2 clang libclang-rt-14-dev
-  qt6-base-dev libqt6dbus6 libgl-dev libxcb1-dev qt6-webengine-dev
+  qt6-base-dev libqt6dbus6 libgl-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev
+  qt6-webengine-dev
   xvfb xauth dbus dbus-x11 xcompmgr x11-xserver-utils
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev libfontconfig-dev
   libcli11-dev
