@@ -423,6 +423,8 @@ void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
       environment_.skipPeerVerification, environment_.skipHostVerification);
   settings.clientFolder = environment_.folder;
   settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
+  settings.applicationTitle =
+      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
   auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
                                                          &taskbar, settings, *environment_.ui);
   if (environment_.configureRun) {
