@@ -1,18 +1,17 @@
-// The launcher's real window on a virtual X display: it appears, carries out the update and
-// closes when asked to.
+// The launcher's real window on a virtual X display, as a player meets it: it appears, carries
+// out the update, ends when either window is closed, moves only when dragged, shows no black
+// where a compositing manager is missing, and carries its product's name and icon.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Publish.h"
+#include "VirtualDisplay.h"
 #include "skin/Png.h"
+#include "support/FaultyServer.h"
 #include "support/PhpServer.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -20,93 +19,64 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
+using testing_support::Screenshot;
+using testing_support::VirtualDisplay;
 using testing_support::WriteFile;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-  // The given variables replace inherited ones; QT_QPA_PLATFORM goes: a real display is meant.
-  auto replaced = [&](const std::string& variable) {
-    const std::string name = variable.substr(0, variable.find('=') + 1);
-    if (name == "QT_QPA_PLATFORM=") {
-      return true;
+class WindowUnderXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.Ready()) {
+      GTEST_SKIP() << "Xvfb is not available";
     }
-    for (const auto& given : environment) {
-      if (given.rfind(name, 0) == 0) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!replaced(*e)) {
-      variables.push_back(*e);
-    }
+    fs::create_directories(dir / "game");
+    fs::copy_file(LAUNCHER_EXE, launcher);
   }
-  variables.insert(variables.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (auto& v : variables) {
-    envp.push_back(v.data());
-  }
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+  void TearDown() override { testing_support::Stop(running); }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    for (number_ = 80; number_ < 200; ++number_) {
-      if (!fs::exists("/tmp/.X" + std::to_string(number_) + "-lock")) {
-        break;
-      }
-    }
-    pid_ = Spawn({"Xvfb", Name(), "-screen", "0", "1000x700x24", "-nolisten", "tcp"}, {});
-    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    for (int i = 0; i < 100 && pid_ > 0 && !fs::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ready_ = pid_ > 0 && fs::exists(socket);
+  void Skinwright(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), SKINWRIGHT_EXE);
+    const auto result = RunProcess(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
   }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      Wait(pid_);
+  void Configure(const std::string& baseUrl) {
+    Skinwright({"settings", "set", launcher.string(), "--base-url", baseUrl, "--game-path",
+                "bin\\game", "--no-shortcut", "1"});
+  }
+
+  // Starts the launcher on the display; TearDown stops it if it still runs.
+  void Start(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), launcher.string());
+    // Under a real display the toolkit loads and unloads drivers whose allocations the leak
+    // checker cannot name; the launcher's own leaks are checked by the in-process tests.
+    running = testing_support::Spawn(arguments,
+                                     {"DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(),
+                                      "ASAN_OPTIONS=detect_leaks=0"});
+  }
+  VirtualDisplay::LauncherWindows WaitForWindows() {
+    const auto windows = display.WaitForLauncher(20s);
+    EXPECT_TRUE(windows.has_value()) << "the launcher's windows did not appear";
+    return windows.value_or(VirtualDisplay::LauncherWindows{});
+  }
+
+  // Keeps what the screen showed beside the test's program, for a person to look at.
+  void KeepOnFailure(const Screenshot& shot, const std::string& name) {
+    if (HasFailure()) {
+      shot.Save(name + ".png");
+      std::printf("The screen: %s\n", (fs::current_path() / (name + ".png")).c_str());
     }
   }
-  bool Ready() const { return ready_; }
-  std::string Name() const { return ":" + std::to_string(number_); }
 
- private:
-  int number_ = 80;
-  pid_t pid_ = -1;
-  bool ready_ = false;
+  VirtualDisplay display;
+  testing_support::TempDir dir;
+  fs::path launcher = dir / "game/launcher";
+  pid_t running = -1;
 };
 
-TEST(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
-  VirtualDisplay display;
-  if (!display.Ready()) {
-    GTEST_SKIP() << "Xvfb is not available";
-  }
-  testing_support::TempDir dir;
+TEST_F(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
   fs::create_directories(dir / "client/data");
   WriteFile(dir / "client/data/a.dat", "alpha");
   publish::PublishOptions options;
@@ -114,47 +84,236 @@ TEST(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
   options.outDir = dir / "out";
   publish::Publish(options);
   testing_support::PhpServer server(dir / "out");
-  fs::create_directories(dir / "game");
-  const fs::path launcher = dir / "game/launcher";
-  fs::copy_file(LAUNCHER_EXE, launcher);
-  ASSERT_EQ(RunProcess({SKINWRIGHT_EXE, "settings", "set", launcher.string(), "--base-url",
-                        server.BaseUrl(), "--game-path", "bin\\game", "--no-shortcut", "1"})
-                .exitCode,
-            0);
-  // Under a real display the toolkit loads and unloads drivers whose allocations the leak
-  // checker cannot name; the launcher's own leaks are checked by the in-process tests.
-  const std::vector<std::string> environment = {
-      "DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(), "ASAN_OPTIONS=detect_leaks=0"};
+  Configure(server.BaseUrl());
 
   // The window appears: the panel's dark face where the window stands, nothing around it.
-  const pid_t shown = Spawn({launcher.string()}, environment);
-  const fs::path shot = dir / "shot.png";
+  Start({});
   bool appeared = false;
+  Screenshot shot;
   for (int i = 0; i < 100 && !appeared; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (Wait(Spawn({SCREENGRAB_EXE, shot.string()}, environment)) != 0) {
-      continue;
-    }
-    const std::string bytes = ReadFile(shot);
-    const auto image = skin::DecodePng(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "shot");
-    auto pixel = [&](int x, int y) {
-      return &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
-    };
+    std::this_thread::sleep_for(200ms);
+    shot = display.Grab();
     // The window is centred: (100,50) is its corner; (500,350) lies on the panel.
-    const std::uint8_t* centre = pixel(500, 350);
-    const std::uint8_t* outside = pixel(20, 20);
-    appeared =
-        (centre[0] | centre[1] | centre[2]) != 0 && (outside[0] | outside[1] | outside[2]) == 0;
+    appeared = shot.At(500, 350) != 0 && shot.At(20, 20) == 0;
   }
-  ::kill(shown, SIGTERM);
-  Wait(shown);
   EXPECT_TRUE(appeared);
+  KeepOnFailure(shot, "shows-the-skin");
+  testing_support::Stop(running);
 
   // The window carries out the update and, asked to, closes with the outcome.
-  const pid_t run = Spawn({launcher.string(), "--quit-after-update"}, environment);
-  EXPECT_EQ(Wait(run), 0);
+  Start({"--quit-after-update"});
+  EXPECT_EQ(testing_support::WaitFor(running, 60s), 0);
   EXPECT_EQ(ReadFile(dir / "game/data/a.dat"), "alpha");
+}
+
+// Alt+F4 or the window manager's close on either window ends the launcher, and the run it was
+// waiting in stops with it.
+TEST_F(WindowUnderXvfb, ClosingEitherWindowEndsTheLauncher) {
+  testing_support::FaultyServer silent;
+  silent.SetHandler([&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+  Configure(silent.BaseUrl());
+  for (const bool foreground : {true, false}) {
+    const std::size_t asked = silent.Requests().size();
+    Start({});
+    const auto windows = WaitForWindows();
+    ASSERT_TRUE(VirtualDisplay::Await([&] { return silent.Requests().size() > asked; }, 20s));
+    display.AskToClose(foreground ? windows.foreground : windows.background);
+    EXPECT_EQ(testing_support::WaitFor(running, 5s), 0)
+        << (foreground ? "the foreground" : "the background") << " was closed";
+    testing_support::Stop(running);
+  }
+}
+
+// Where the window is dragged: a place on its picture (the background window) and a label (the
+// foreground window), in window coordinates.
+struct DragPlace {
+  const char* what;
+  int x, y;
+  bool onForeground;
+};
+constexpr DragPlace kDragPlaces[] = {{"the picture", 150, 250, false}, {"a label", 300, 328, true}};
+
+// A short click is no drag: the window manager is asked to move a window only while the button
+// is held and the pointer travels, never after the button has come up (it would then carry the
+// window along with no button held).
+TEST_F(WindowUnderXvfb, TheWindowManagerMovesTheWindowOnlyWhileTheButtonIsHeld) {
+  display.AdvertiseMoveRequests();
+  Configure("http://127.0.0.1:9/");
+  Start({"--preview"});
+  const auto windows = WaitForWindows();
+  const auto [left, top] = display.Position(windows.background);
+  for (const DragPlace& place : kDragPlaces) {
+    const int x = left + place.x;
+    const int y = top + place.y;
+    const std::size_t before = display.MoveRequestsReceived().size();
+    display.MovePointer(x, y);
+    display.PressButton();
+    display.ReleaseButton();
+    display.MovePointer(x + 30, y + 20);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(display.MoveRequestsReceived().size(), before) << "a click on " << place.what;
+
+    display.MovePointer(x, y);
+    display.PressButton();
+    display.MovePointer(x + 4, y + 3);
+    display.MovePointer(x + 40, y + 25);
+    EXPECT_TRUE(VirtualDisplay::Await(
+        [&] { return display.MoveRequestsReceived().size() == before + 1; }, 5s))
+        << "a drag on " << place.what;
+    display.ReleaseButton();
+    const auto requests = display.MoveRequestsReceived();
+    if (requests.size() == before + 1) {
+      EXPECT_EQ(requests.back().window,
+                place.onForeground ? windows.foreground : windows.background);
+      EXPECT_EQ(requests.back().button, 1u);
+    }
+  }
+}
+
+// Without a window manager the launcher moves its windows itself: both by exactly the pointer's
+// travel while the button is held, the controls above the picture, and nothing after a click.
+TEST_F(WindowUnderXvfb, WithoutAWindowManagerBothWindowsFollowADragAndNothingElse) {
+  Configure("http://127.0.0.1:9/");
+  Start({"--preview"});
+  const auto windows = WaitForWindows();
+  for (const DragPlace& place : kDragPlaces) {
+    const auto [left, top] = display.Position(windows.background);
+    const int x = left + place.x;
+    const int y = top + place.y;
+    auto at = [&](int dx, int dy) {
+      return display.Position(windows.background) == std::pair(left + dx, top + dy) &&
+             display.Position(windows.foreground) == std::pair(left + dx, top + dy);
+    };
+    display.MovePointer(x, y);
+    display.PressButton();
+    display.ReleaseButton();
+    display.MovePointer(x + 30, y + 20);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(at(0, 0)) << "a click on " << place.what << " moved the window";
+
+    display.MovePointer(x, y);
+    display.PressButton();
+    for (int step = 1; step <= 4; ++step) {
+      display.MovePointer(x + 15 * step, y + 10 * step);
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(VirtualDisplay::Await([&] { return at(60, 40); }, 5s))
+        << "a drag on " << place.what;
+    display.ReleaseButton();
+    display.MovePointer(x + 200, y + 100);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(at(60, 40)) << "the window followed the pointer after a drag on " << place.what;
+    EXPECT_TRUE(display.Above(windows.foreground, windows.background));
+  }
+}
+
+// Without a compositing manager there is no translucency: where the background picture is less
+// than half opaque the player sees the desktop (grey here), not black, and the pixels at the
+// picture's edge keep their own colour. A compositor that starts brings translucency back, and
+// one that ends takes it away again.
+TEST_F(WindowUnderXvfb, WithoutACompositorTheSkinIsCutToItsPicture) {
+  display.PaintRootGrey();
+  Skinwright({"pack", "extract", launcher.string(), "-1", (dir / "background.png").string()});
+  const std::string bytes = ReadFile(dir / "background.png");
+  const auto picture = skin::DecodePng(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "background");
+  auto alpha = [&](int x, int y) {
+    return picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3];
+  };
+  auto colour = [&](int x, int y) {
+    const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+    return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  };
+  Configure("http://127.0.0.1:9/");
+  Start({"--preview"});
+  const auto windows = WaitForWindows();
+  const auto [left, top] = display.Position(windows.background);
+  // Where the picture is opaque the window is drawn (the panel's dark face, not grey).
+  ASSERT_TRUE(VirtualDisplay::Await(
+      [&] { return display.Grab().At(left + 400, top + 100) != VirtualDisplay::kGrey; }, 10s));
+  std::this_thread::sleep_for(300ms);  // the controls' first paint
+
+  Screenshot shot = display.Grab();
+  int wrong = 0;
+  for (int y = 0; y < static_cast<int>(picture.height); ++y) {
+    for (int x = 0; x < static_cast<int>(picture.width); ++x) {
+      const int a = alpha(x, y);
+      if (a == 255) {
+        continue;  // the panel, with the controls on it
+      }
+      const std::uint32_t expected = a < 128 ? VirtualDisplay::kGrey : colour(x, y);
+      if (shot.At(left + x, top + y) != expected && ++wrong <= 5) {
+        ADD_FAILURE() << "at " << x << "," << y << " (alpha " << a << ") the screen shows "
+                      << std::hex << shot.At(left + x, top + y) << ", not " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  KeepOnFailure(shot, "without-a-compositor");
+
+  // The soft shadow under the panel (alpha 56 at 400,480): the desktop darkened, not replaced.
+  const pid_t compositor = testing_support::Spawn({"xcompmgr"}, {"DISPLAY=" + display.Name()});
+  EXPECT_TRUE(VirtualDisplay::Await([&] { return display.Compositing(); }, 10s));
+  auto shaded = [&] {
+    shot = display.Grab();
+    const std::uint32_t shadow = shot.At(left + 400, top + 480);
+    const std::uint32_t desktop = shot.At(left + 400, top + 595);
+    return (shadow & 0xFF) < (desktop & 0xFF) && (shadow & 0xFF) > 0;
+  };
+  EXPECT_TRUE(VirtualDisplay::Await(shaded, 10s)) << "no translucency with a compositor";
+  KeepOnFailure(shot, "with-a-compositor");
+
+  testing_support::Stop(compositor);
+  EXPECT_TRUE(VirtualDisplay::Await([&] { return !display.Compositing(); }, 10s));
+  EXPECT_TRUE(VirtualDisplay::Await(
+      [&] {
+        shot = display.Grab();
+        return shot.At(left + 400, top + 480) == VirtualDisplay::kGrey &&
+               shot.At(left + 400, top + 470) == colour(400, 470);
+      },
+      10s))
+      << "the translucency stayed after the compositor ended";
+  KeepOnFailure(shot, "after-the-compositor");
+}
+
+// The windows carry the launcher's own icon (the taskbar shows it) and its product's name as
+// their title and class. The preview asks no server.
+TEST_F(WindowUnderXvfb, TheWindowsCarryTheLaunchersIconAndName) {
+  skin::RgbaImage icon;
+  icon.width = icon.height = 16;
+  for (int i = 0; i < 16 * 16; ++i) {
+    icon.pixels.insert(icon.pixels.end(), {0x33, 0x66, 0xCC, 0xFF});
+  }
+  const auto png = skin::EncodePng(icon);
+  WriteFile(dir / "icon.png", std::string(png.begin(), png.end()));
+  WriteFile(dir / "product.txt", "Starfall Online");
+  Skinwright({"resource", "put", launcher.string(), "rcdata", "icon", (dir / "icon.png").string()});
+  Skinwright(
+      {"resource", "put", launcher.string(), "rcdata", "product", (dir / "product.txt").string()});
+  testing_support::FaultyServer server;
+  Configure(server.BaseUrl());
+  Start({"--preview"});
+  const auto windows = WaitForWindows();
+  for (const xcb_window_t window : {windows.background, windows.foreground}) {
+    // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered.
+    const auto bytes = display.Property(window, "_NET_WM_ICON");
+    std::vector<std::uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    bool found = false;
+    for (std::size_t at = 0; at + 2 <= words.size() && !found;
+         at += 2 + words[at] * words[at + 1]) {
+      found = words[at] == 16 && words[at + 1] == 16 && at + 2 < words.size() &&
+              words[at + 2] == 0xFF3366CCu;
+    }
+    EXPECT_TRUE(found) << "no 16×16 icon of the launcher's own among " << words.size() << " words";
+    const auto title = display.Property(window, "_NET_WM_NAME");
+    EXPECT_EQ(std::string(title.begin(), title.end()), "Starfall Online (preview)");
+    const auto windowClass = display.Property(window, "WM_CLASS");
+    EXPECT_EQ(std::string(windowClass.begin(), windowClass.end()),
+              std::string("launcher\0Starfall Online\0", 25));
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace
