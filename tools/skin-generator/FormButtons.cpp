@@ -259,7 +259,7 @@ void AddFormButtons(Pictures& pictures) {
   AddControl(pictures, "WebsiteBtn", medallion(layout::kWebsite, DrawGlobe, 23));
   AddControl(pictures, "LbBtn", medallion(layout::kDiscord, DrawChatBubble, 23));
   AddControl(pictures, "FbBtn", medallion(layout::kFacebook, DrawPageF, 23));
-  AddControl(pictures, "CpBtn", medallion(layout::kYouTube, DrawPlay, 19));
+  AddControl(pictures, "CpBtn", medallion(layout::kYouTube, DrawClapperboard, 23));
   AddControl(pictures, "ForumBtn", medallion(layout::kForum, DrawQuill, 24));
   AddControl(pictures, "engBtn",
              WithGreyedDisabled([](State s) { return LanguageTag("EN", EnglishField, false, s); }));

@@ -98,17 +98,44 @@ void DrawPageF(QPainter& painter, QPointF centre, double size, const QColor& ink
   painter.restore();
 }
 
-void DrawPlay(QPainter& painter, QPointF centre, double size, const QColor& ink) {
+void DrawClapperboard(QPainter& painter, QPointF centre, double size, const QColor& ink) {
   painter.save();
-  // The centroid of a right-pointing triangle sits left of its box; shift so it looks centred.
-  const double x = centre.x() + size * 0.06;
-  QPolygonF triangle;
-  triangle << QPointF(x - size * 0.30, centre.y() - size * 0.34)
-           << QPointF(x + size * 0.36, centre.y())
-           << QPointF(x - size * 0.30, centre.y() + size * 0.34);
-  painter.setPen(RoundPen(ink, size * 0.12));
+  const double s = size;
+  // The slate, with a striped band along its top edge.
+  const QRectF board(centre.x() - 0.43 * s, centre.y() - 0.10 * s, 0.86 * s, 0.56 * s);
+  const QRectF band(board.left(), board.top(), board.width(), 0.17 * s);
+  painter.setPen(Qt::NoPen);
   painter.setBrush(ink);
-  painter.drawPolygon(triangle);
+  painter.drawRoundedRect(board, 0.07 * s, 0.07 * s);
+  // The clapper, open: hinged at the slate's top-left corner, tilted up.
+  const QPointF hinge(board.left(), board.top() - 0.05 * s);
+  const QRectF clapper(0, -0.17 * s, board.width(), 0.17 * s);
+  const double tilt = -17;
+  painter.save();
+  painter.translate(hinge);
+  painter.rotate(tilt);
+  painter.drawRoundedRect(clapper, 0.035 * s, 0.035 * s);
+  painter.restore();
+  StartCutting(painter);
+  painter.setBrush(Qt::black);
+  // Slanted stripes across the band and the clapper, leaning opposite ways, as on a real one.
+  auto stripes = [&](const QRectF& bar, double lean) {
+    const double width = 0.09 * s;
+    for (int i = 0; i < 3; ++i) {
+      const double x = bar.left() + 0.16 * s + i * 0.25 * s;
+      painter.drawPolygon(QPolygonF{QPointF(x, bar.bottom()), QPointF(x + width, bar.bottom()),
+                                    QPointF(x + width + lean, bar.top()),
+                                    QPointF(x + lean, bar.top())});
+    }
+  };
+  stripes(band, 0.1 * s);
+  // The line under the band, where the clapper's shadow would fall.
+  painter.drawRect(QRectF(board.left(), band.bottom(), board.width(), 0.05 * s));
+  painter.save();
+  painter.translate(hinge);
+  painter.rotate(tilt);
+  stripes(clapper, -0.1 * s);
+  painter.restore();
   painter.restore();
 }
 

@@ -15,7 +15,9 @@ using Glyph = void (*)(QPainter& painter, QPointF centre, double size, const QCo
 void DrawGlobe(QPainter& painter, QPointF centre, double size, const QColor& ink);
 void DrawChatBubble(QPainter& painter, QPointF centre, double size, const QColor& ink);
 void DrawPageF(QPainter& painter, QPointF centre, double size, const QColor& ink);
-void DrawPlay(QPainter& painter, QPointF centre, double size, const QColor& ink);
+// A film clapperboard: the video site's sign, unlike a "play" triangle, which players would take
+// for a button that starts the game.
+void DrawClapperboard(QPainter& painter, QPointF centre, double size, const QColor& ink);
 void DrawQuill(QPainter& painter, QPointF centre, double size, const QColor& ink);
 void DrawCross(QPainter& painter, QPointF centre, double size, const QColor& ink);
 void DrawDash(QPainter& painter, QPointF centre, double size, const QColor& ink);
