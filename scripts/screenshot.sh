@@ -1,6 +1,7 @@
 #!/bin/sh
-# Captures the launcher's window during a demo update on a virtual display (Xvfb, with a
-# compositor for the transparent edges) and writes it to docs/screenshot.png.
+# Captures the launcher's window during a demo update on a virtual display (Xvfb): first without
+# a compositing manager (docs/screenshot-no-compositor.png), then with one for the translucent
+# edges (docs/screenshot.png).
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,13 +21,12 @@ scripts/make-demo-client.sh "$bin" "$work" "http://127.0.0.1:$port/" >/dev/null
 pids=""
 cleanup() { for pid in $pids; do kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT INT TERM
-Xvfb ":$display" -screen 0 1000x700x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the desktop colour stays when its setter (xsetroot) leaves.
+Xvfb ":$display" -screen 0 1000x700x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids="$pids $!"
 export DISPLAY=":$display"
 sleep 1
 xsetroot -solid '#31465c'
-xcompmgr >/dev/null 2>&1 &
-pids="$pids $!"
 php -S "127.0.0.1:$port" -t "$work/server" scripts/slow-router.php >/dev/null 2>&1 &
 pids="$pids $!"
 sleep 0.5
@@ -35,8 +35,13 @@ mkdir -p "$work/player"
 cp "$work/client/launcher" "$work/player/launcher"
 "$work/player/launcher" >/dev/null 2>&1 &
 pids="$pids $!"
-sleep 6
 g++ -std=c++20 -fPIC tests/support/ScreenGrab.cpp -o "$work/screengrab" \
   $(pkg-config --cflags --libs Qt6Gui)
+sleep 5
+# Without a compositing manager the windows have no translucency: cut to the skin's shape.
+"$work/screengrab" docs/screenshot-no-compositor.png 100 50 800 600
+xcompmgr >/dev/null 2>&1 &
+pids="$pids $!"
+sleep 1.5
 "$work/screengrab" docs/screenshot.png 100 50 800 600
-echo "Wrote docs/screenshot.png"
+echo "Wrote docs/screenshot.png and docs/screenshot-no-compositor.png"

@@ -119,7 +119,8 @@ VirtualDisplay::VirtualDisplay() {
       break;
     }
   }
-  server_ = Spawn({"Xvfb", Name(), "-screen", "0", "1000x700x24", "-nolisten", "tcp"}, {});
+  server_ =
+      Spawn({"Xvfb", Name(), "-screen", "0", "1000x700x24", "-nolisten", "tcp", "-noreset"}, {});
   const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number_);
   if (server_ <= 0 || !Await([&] { return fs::exists(socket); }, std::chrono::seconds(5))) {
     return;
