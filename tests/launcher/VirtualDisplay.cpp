@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -114,17 +115,38 @@ void Screenshot::Save(const fs::path& file) const {
 }
 
 VirtualDisplay::VirtualDisplay() {
-  for (number_ = 80; number_ < 200; ++number_) {
-    if (!fs::exists("/tmp/.X" + std::to_string(number_) + "-lock")) {
-      break;
-    }
-  }
-  server_ =
-      Spawn({"Xvfb", Name(), "-screen", "0", "1000x700x24", "-nolisten", "tcp", "-noreset"}, {});
-  const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-  if (server_ <= 0 || !Await([&] { return fs::exists(socket); }, std::chrono::seconds(5))) {
+  // Xvfb takes a free display number itself and writes it down once it accepts connections, so
+  // tests that run side by side never share a display.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
     return;
   }
+  const int serverEnd = ::fcntl(ends[1], F_DUPFD, 10);  // without close-on-exec: Xvfb keeps it
+  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(serverEnd), "-screen", "0", "1000x700x24",
+                   "-nolisten", "tcp", "-noreset"},
+                  {});
+  ::close(serverEnd);
+  ::close(ends[1]);
+  std::string written;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pollfd readable{ends[0], POLLIN, 0};
+  while (written.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until &&
+         ::poll(&readable, 1, 100) >= 0) {
+    char buffer[16];
+    const ssize_t got =
+        (readable.revents & (POLLIN | POLLHUP)) != 0 ? ::read(ends[0], buffer, sizeof buffer) : -1;
+    if (got == 0) {
+      break;  // the server ended without a display
+    }
+    if (got > 0) {
+      written.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(ends[0]);
+  if (server_ <= 0 || written.find('\n') == std::string::npos) {
+    return;
+  }
+  number_ = std::stoi(written);
   xcb_connection_t* connection = xcb_connect(Name().c_str(), nullptr);
   if (xcb_connection_has_error(connection) != 0) {
     xcb_disconnect(connection);
