@@ -136,10 +136,13 @@ void TMainForm::StartBtnClick() {
   if (!result) {
     // The launcher stays, in its own folder, so that the player can repair the game and retry.
     std::filesystem::current_path(environment_.folder, ignored);
-    engine::ShowMessageBox(u"The game " + engine::Utf8ToUtf16(game.string()) +
-                               u" could not be started: " + engine::Utf8ToUtf16(result.reason) +
+    const std::u16string path = engine::Utf8ToUtf16(game.string());
+    const std::u16string reason = engine::Utf8ToUtf16(result.reason);
+    engine::ShowMessageBox(u"The game " + path + u" could not be started: " + reason +
                                u".\nThe full-check button restores missing or damaged game files.",
-                           u"Unable to start the game", engine::DialogIcon::Error);
+                           u"Unable to start the game", engine::DialogIcon::Error,
+                           u"Program: " + path + u"\nFolder: " +
+                               engine::Utf8ToUtf16(folder.string()) + u"\nError: " + reason);
     return;
   }
   if (MainForm != nullptr) {

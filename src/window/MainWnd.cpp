@@ -389,7 +389,9 @@ void TMainForm::SetCompositing(bool active) {
   }
   compositing_ = active;
   if (this == MainForm) {
-    layered_ = active ? Premultiplied(picture_) : WithoutTranslucency(picture_);
+    layered_ =
+        active ? Premultiplied(picture_)
+               : WithoutTranslucency(picture_).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   } else {
     // Nothing shows through the controls without translucency: they lie on the picture itself.
     background->SetPicture(active ? components::ColourKeyed(picture_)

@@ -138,6 +138,7 @@ TEST_F(WindowFixture, AGameThatCannotStartIsReportedAndTheLauncherStays) {
     EXPECT_NE(box.text.find(engine::Utf8ToUtf16(game.string())), std::u16string::npos);
     EXPECT_NE(box.text.find(engine::Utf8ToUtf16(c.reason)), std::u16string::npos)
         << engine::Utf16ToUtf8(box.text);
+    EXPECT_NE(box.details.find(u"Error: " + engine::Utf8ToUtf16(c.reason)), std::u16string::npos);
     EXPECT_TRUE(window::MainForm->isVisible()) << c.reason;
     EXPECT_EQ(fs::current_path(), folder);
   }
