@@ -245,11 +245,11 @@ void TMainForm::CreateForeground() {
   pack.Load(*environment_.resources, skin::kPackResourceId);
   const engine::StringTable strings(*environment_.resources);
   for (int base = 0; base <= 0xFFFF; base += 100) {
-    const std::u16string spec = strings.Get(static_cast<std::uint16_t>(base));
-    if (spec.empty()) {
+    const std::u16string fontEntry = strings.Get(static_cast<std::uint16_t>(base));
+    if (fontEntry.empty()) {
       break;
     }
-    RegisterFontResource(*environment_.resources, engine::FontResourceName(spec));
+    RegisterFontResource(*environment_.resources, engine::FontResourceName(fontEntry));
   }
   ApplyLanguage(u"");
 
