@@ -31,13 +31,19 @@ namespace {
 
 constexpr QSize kClientSize(800, 600);
 
-// An error inside a creation step or a handler: shown, and the step ends there.
+// The product's name, which the windows and their boxes carry.
+std::u16string Product(const platform::ResourceBundle& resources) {
+  return engine::ProductName(resources, engine::AppSettings.shortcutName);
+}
+
+// An error inside a creation step or a handler: shown under the product's name, and the step
+// ends there.
 template <typename Step>
-void Guarded(Step step) {
+void Guarded(const platform::ResourceBundle& resources, Step step) {
   try {
     step();
   } catch (const std::exception& error) {
-    engine::ShowMessageBox(engine::Utf8ToUtf16(error.what()), engine::kApplicationTitle,
+    engine::ShowMessageBox(engine::Utf8ToUtf16(error.what()), Product(resources),
                            engine::DialogIcon::Error);
   }
 }
@@ -108,7 +114,9 @@ components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
   button->DisPict() = PngPicture(FormPicture(std::string(name) + ".disabled"));
   button->Show(button->UpPict());
   button->setProperty("Tag", 0);
-  button->onClick = [this, onClick = std::move(onClick)] { Guarded(onClick); };
+  button->onClick = [this, onClick = std::move(onClick)] {
+    Guarded(*environment_.resources, onClick);
+  };
   controls_.push_back(button);
   return button;
 }
@@ -186,7 +194,7 @@ void TMainForm::FormCreate() {
   if (this == MainForm) {
     CreateBackground();
   } else {
-    Guarded([this] { CreateForeground(); });
+    Guarded(*environment_.resources, [this] { CreateForeground(); });
   }
 }
 
@@ -200,14 +208,13 @@ void TMainForm::CreateBackground() {
     startFailed_ = true;
     return;
   }
-  Guarded([this] {
+  Guarded(*environment_.resources, [this] {
     if (!environment_.preview && !engine::AppSettings.noShortcut &&
         !engine::AppSettings.shortcutName.empty() && !environment_.desktop.empty() &&
         std::filesystem::is_directory(environment_.desktop)) {
       const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
                                           environment_.iconFolder);
-      const std::u16string product =
-          engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
+      const std::u16string product = Product(*environment_.resources);
       DesktopEntry entry{engine::Utf8ToUtf16(environment_.executable.string()),
                          engine::AppSettings.shortcutName,
                          engine::Utf8ToUtf16(environment_.folder.string() + "/"),
@@ -319,8 +326,7 @@ void TMainForm::CreateForeground() {
 }
 
 void TMainForm::SetProductTitle() {
-  QString title = QString::fromStdU16String(
-      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
+  QString title = QString::fromStdU16String(Product(*environment_.resources));
   if (environment_.preview) {
     title += " (preview)";
   }
