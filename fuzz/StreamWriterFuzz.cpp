@@ -40,7 +40,8 @@ const std::vector<Listed>& Client() {
 class Silent final : public engine::StreamWriter::Events, public engine::Dialogs {
  public:
   void TargetOpened(const engine::File&, bool) override {}
-  void ShowBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {}
+  void ShowBox(const std::u16string&, const std::u16string&, engine::DialogIcon,
+               const std::u16string&) override {}
   void ShowMessageBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {}
 };
 
