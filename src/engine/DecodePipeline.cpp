@@ -1,0 +1,481 @@
+#include "engine/DecodePipeline.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "bzip2/BitCopy.h"
+#include "bzip2/Bits.h"
+#include "bzip2/Crc.h"
+
+namespace engine {
+namespace {
+
+using bzip2::MagicFind;
+
+// A block's output is kept whole up to this size; a larger one is decoded again while it is
+// handed on, in pieces of kPieceBytes.
+constexpr std::size_t kSegmentOutputBytes = 4u << 20;
+constexpr std::size_t kPieceBytes = 1u << 20;
+// Stretches handed to the workers and not yet taken, per worker.
+constexpr std::size_t kSegmentsPerWorker = 2;
+// Received bytes held beyond the position before the caller is asked to wait.
+constexpr std::uint64_t kHeldBytesBase = 8u << 20;
+constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
+
+// The most bits a block of `level` can take: its header, symbol map, tables and selectors, and
+// one code of at most 20 bits for each of at most level × 100,000 symbols and the end.
+std::uint64_t MaxBlockBits(int level) {
+  return static_cast<std::uint64_t>(level) * 100000u * 20u + 300000u;
+}
+
+std::uint64_t RoundUpToByte(std::uint64_t bit) {
+  return (bit + 7) / 8 * 8;
+}
+
+}  // namespace
+
+struct DecodePipeline::Segment {
+  std::uint64_t first = 0;  // bits, counted from the first byte pushed
+  std::uint64_t end = 0;
+  int level = 9;
+  std::vector<std::uint8_t> bytes;  // from the byte holding `first` to the one holding `end - 1`
+  // Set by the worker before `done`.
+  bool done = false;
+  bzip2::Result result = bzip2::Result::Error;
+  int libraryResult = BZ_OK;
+  std::uint32_t crc = 0;
+  bool large = false;  // the output passed kSegmentOutputBytes and was not kept
+  std::vector<std::uint8_t> output;
+
+  bzip2::BlockBits Bits() const {
+    const std::uint64_t offset = first % 8;
+    return {bytes, offset, offset + (end - first)};
+  }
+};
+
+// Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
+void DecodePipeline::DecodeSegment(bzip2::WrappedBlockDecoder& decoder,
+                                   std::vector<std::uint8_t>& scratch, Segment& segment) {
+  const bzip2::BlockBits bits = segment.Bits();
+  std::vector<std::uint8_t>& output = segment.output;
+  segment.crc = static_cast<std::uint32_t>(
+      bzip2::ReadBits(segment.bytes, bits.first + bzip2::kMagicBits, 32));
+  output.clear();
+  segment.large = false;
+  bzip2::Result result = decoder.Start(bits, segment.level);
+  while (result == bzip2::Result::Ok) {
+    std::size_t produced = 0;
+    result = decoder.Read(scratch, produced);
+    if (segment.large) {
+      continue;  // read on only to know that the block is whole
+    }
+    if (output.size() + produced > kSegmentOutputBytes) {
+      segment.large = true;
+      output = {};
+      continue;
+    }
+    if (output.empty()) {
+      output.reserve(std::min(kSegmentOutputBytes, 2 * scratch.size()));
+    }
+    output.insert(output.end(), scratch.begin(),
+                  scratch.begin() + static_cast<std::ptrdiff_t>(produced));
+  }
+  segment.result = result;
+  segment.libraryResult = decoder.LibraryResult();
+  if (result != bzip2::Result::End) {
+    output = {};
+    segment.large = false;
+  }
+}
+
+DecodePipeline::DecodePipeline(Options options) : options_(std::move(options)) {
+  pieceBuffer_.resize(kPieceBytes);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  StartWorkers(options_.workers == 0 ? cores : options_.workers);
+}
+
+DecodePipeline::~DecodePipeline() {
+  for (auto& worker : workers_) {
+    worker.request_stop();
+  }
+  work_.notify_all();
+  workers_.clear();  // joins
+}
+
+void DecodePipeline::StartWorkers(unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+  }
+}
+
+void DecodePipeline::WorkerLoop(std::stop_token stop) {
+  bzip2::WrappedBlockDecoder decoder;
+  std::vector<std::uint8_t> scratch(kPieceBytes);
+  for (;;) {
+    std::shared_ptr<Segment> segment;
+    {
+      std::unique_lock lock(mutex_);
+      if (!work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
+        return;
+      }
+      segment = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    DecodeSegment(decoder, scratch, *segment);
+    {
+      const std::lock_guard lock(mutex_);
+      segment->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void DecodePipeline::Reset() {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  segments_.clear();
+  buffer_.clear();
+  bufferBase_ = 0;
+  scanner_ = {};
+  finds_.clear();
+  segmentedFinds_ = 0;
+  scanLevel_ = 9;
+  inputEnded_ = false;
+  noMoreStreams_ = false;
+  state_ = State::StreamHeader;
+  position_ = 0;
+  streamStart_ = 0;
+  streamEnd_ = 0;
+  level_ = 9;
+  streamCrc_ = 0;
+  piece_ = {};
+  taken_.reset();
+  troubleByte_ = 0;
+  libraryResult_ = 0;
+  joinTried_ = 0;
+}
+
+void DecodePipeline::Push(std::span<const std::uint8_t> bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  scanned_.clear();
+  scanner_.Scan(bytes, scanned_);
+  finds_.insert(finds_.end(), scanned_.begin(), scanned_.end());
+  MakeSegments();
+}
+
+void DecodePipeline::EndInput() {
+  inputEnded_ = true;
+}
+
+bool DecodePipeline::OverBudget() const {
+  const std::uint64_t held = Pushed() - std::min(Pushed(), position_ / 8);
+  return held > kHeldBytesBase + kHeldBytesPerWorker * workers_.size();
+}
+
+std::uint64_t DecodePipeline::ConsumedOfStream() const {
+  if (state_ == State::StreamHeader) {
+    return streamEnd_ - streamStart_;
+  }
+  return position_ / 8 - streamStart_;
+}
+
+std::span<const std::uint8_t> DecodePipeline::BytesAtTrouble(std::size_t count) const {
+  if (troubleByte_ < bufferBase_ || troubleByte_ >= Pushed()) {
+    return {};
+  }
+  const auto from = static_cast<std::size_t>(troubleByte_ - bufferBase_);
+  return std::span(buffer_).subspan(from, std::min(count, buffer_.size() - from));
+}
+
+bool DecodePipeline::HasBits(std::uint64_t bit, std::uint64_t count) const {
+  return bit + count <= Pushed() * 8;
+}
+
+std::uint64_t DecodePipeline::ReadAt(std::uint64_t bit, int count) const {
+  return bzip2::ReadBits(
+      std::span(buffer_).subspan(static_cast<std::size_t>(bit / 8 - bufferBase_)), bit % 8, count);
+}
+
+std::span<const std::uint8_t> DecodePipeline::BytesFrom(std::uint64_t bit,
+                                                        std::uint64_t end) const {
+  const auto from = static_cast<std::size_t>(bit / 8 - bufferBase_);
+  const auto to = static_cast<std::size_t>((end + 7) / 8 - bufferBase_);
+  return std::span(buffer_).subspan(from, to - from);
+}
+
+std::shared_ptr<DecodePipeline::Segment> DecodePipeline::NewSegment(std::uint64_t first,
+                                                                    std::uint64_t end, int level) {
+  auto segment = std::make_shared<Segment>();
+  segment->first = first;
+  segment->end = end;
+  segment->level = level;
+  const auto bytes = BytesFrom(first, end);
+  segment->bytes.assign(bytes.begin(), bytes.end());
+  return segment;
+}
+
+void DecodePipeline::MakeSegments() {
+  const std::size_t limit = kSegmentsPerWorker * workers_.size() + 1;
+  bool queued = false;
+  while (segmentedFinds_ + 1 < finds_.size() && segments_.size() < limit) {
+    const MagicFind find = finds_[segmentedFinds_];
+    const MagicFind next = finds_[segmentedFinds_ + 1];
+    ++segmentedFinds_;
+    if (find.kind != MagicFind::Kind::Block || find.bit < position_) {
+      continue;
+    }
+    // A block right after a stream header says the level of the blocks that follow.
+    if (find.bit % 8 == 0 && find.bit / 8 >= bufferBase_ + 4) {
+      const std::uint8_t* header = buffer_.data() + (find.bit / 8 - bufferBase_ - 4);
+      if (header[0] == 'B' && header[1] == 'Z' && header[2] == 'h' && header[3] >= '1' &&
+          header[3] <= '9') {
+        scanLevel_ = header[3] - '0';
+      }
+    }
+    if (next.bit - find.bit > MaxBlockBits(scanLevel_)) {
+      continue;  // no block is that long: the sequence decides what it is
+    }
+    auto segment = NewSegment(find.bit, next.bit, scanLevel_);
+    segments_.push_back(segment);
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(segment));
+    }
+    queued = true;
+  }
+  if (queued) {
+    work_.notify_all();
+  }
+}
+
+void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
+  while (!finds_.empty() && finds_.front().bit < bit) {
+    finds_.pop_front();
+    segmentedFinds_ = segmentedFinds_ > 0 ? segmentedFinds_ - 1 : 0;
+  }
+  while (!segments_.empty() && segments_.front()->first < bit) {
+    segments_.pop_front();
+  }
+}
+
+void DecodePipeline::Trim() {
+  const std::uint64_t keepFrom = std::max(bufferBase_, position_ / 8 >= 4 ? position_ / 8 - 4 : 0);
+  const std::uint64_t dead = keepFrom - bufferBase_;
+  if (dead < (1u << 20) || dead < buffer_.size() / 2) {
+    return;
+  }
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(dead));
+  bufferBase_ = keepFrom;
+}
+
+DecodePipeline::Event DecodePipeline::Trouble(Event event, std::uint64_t bit, int libraryResult) {
+  troubleByte_ = bit / 8;
+  libraryResult_ = libraryResult;
+  return event;
+}
+
+DecodePipeline::Event DecodePipeline::Next(Wait wait) {
+  piece_ = {};
+  taken_.reset();
+  if (inputEnded_ || OverBudget()) {
+    wait = Wait::UntilDone;
+  }
+  for (;;) {
+    MakeSegments();
+    std::optional<Event> event;
+    switch (state_) {
+      case State::StreamHeader:
+        event = AtStreamHeader();
+        break;
+      case State::BlockOrEnd:
+        event = AtBlockOrEnd(wait);
+        break;
+      case State::StreamingBlock:
+        event = StreamPiece();
+        break;
+    }
+    if (event) {
+      Trim();
+      return *event;
+    }
+  }
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::AtStreamHeader() {
+  const std::uint64_t byte = position_ / 8;
+  const std::uint64_t available = Pushed() - byte;
+  if (available == 0) {
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+  }
+  if (noMoreStreams_) {
+    return Trouble(Event::Surplus, position_, BZ_PARAM_ERROR);
+  }
+  const std::uint8_t* header = buffer_.data() + (byte - bufferBase_);
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(available, 4); ++i) {
+    const bool fits = i < 3 ? header[i] == "BZh"[i] : header[i] >= '1' && header[i] <= '9';
+    if (!fits) {
+      return Trouble(Event::NotBzip2, position_, BZ_DATA_ERROR_MAGIC);
+    }
+  }
+  if (available < 4) {
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+  }
+  level_ = header[3] - '0';
+  streamCrc_ = 0;
+  streamStart_ = byte;
+  position_ += bzip2::kStreamHeaderBits;
+  joinTried_ = 0;
+  state_ = State::BlockOrEnd;
+  return std::nullopt;
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
+  DropFindsBefore(position_);
+  if (!HasBits(position_, bzip2::kMagicBits)) {
+    return inputEnded_ ? AtEndOfInput() : Event::NeedInput;
+  }
+  const std::uint64_t magic = ReadAt(position_, bzip2::kMagicBits);
+  if (magic == bzip2::kEndOfStreamMagic) {
+    if (!HasBits(position_, bzip2::kMagicBits + 32)) {
+      return inputEnded_ ? AtEndOfInput() : Event::NeedInput;
+    }
+    if (ReadAt(position_ + bzip2::kMagicBits, 32) != streamCrc_) {
+      return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+    }
+    position_ = RoundUpToByte(position_ + bzip2::kMagicBits + 32);
+    streamEnd_ = position_ / 8;
+    state_ = State::StreamHeader;
+    return Event::StreamEnd;
+  }
+  if (magic != bzip2::kBlockMagic) {
+    return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+  }
+  // finds_[0] is this block's mark; the stretch to finds_[1] is the first guess at the block.
+  const bool segmentHere = !segments_.empty() && segments_.front()->first == position_;
+  if (!segmentHere || joinTried_ > 0) {
+    return JoinFrom(std::max<std::size_t>(joinTried_, 1));
+  }
+  const std::shared_ptr<Segment> segment = segments_.front();
+  {
+    std::unique_lock lock(mutex_);
+    if (!segment->done) {
+      if (wait == Wait::IfReady) {
+        return Event::NeedInput;
+      }
+      if (!done_.wait(lock, options_.stop, [&] { return segment->done; })) {
+        return Event::Stopped;
+      }
+    }
+  }
+  segments_.pop_front();
+  if (segment->level != level_ || segment->result != bzip2::Result::End) {
+    // Decoded with another stream's level, or cut by a mark inside the block: try again here.
+    return JoinFrom(segment->level != level_ ? 1 : 2);
+  }
+  return TakeBlock(segment);
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
+    const std::shared_ptr<Segment>& segment) {
+  streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, segment->crc);
+  joinTried_ = 0;
+  if (segment->large) {
+    streamingBytes_ = std::move(segment->bytes);
+    const std::uint64_t offset = segment->first % 8;
+    streaming_.Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
+                     segment->level);
+    streamingFirst_ = segment->first;
+    streamingEnd_ = segment->end;
+    state_ = State::StreamingBlock;
+    return std::nullopt;
+  }
+  position_ = segment->end;
+  taken_ = segment;
+  piece_ = segment->output;
+  return Event::Data;
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIndex) {
+  for (std::size_t k = findIndex;; ++k) {
+    joinTried_ = k;
+    if (k >= finds_.size()) {
+      if (inputEnded_) {
+        return AtEndOfInput();
+      }
+      if (Pushed() * 8 - position_ > MaxBlockBits(level_) + bzip2::kMagicBits) {
+        return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+      }
+      return Event::NeedInput;
+    }
+    const std::uint64_t end = finds_[k].bit;
+    if (end - position_ > MaxBlockBits(level_)) {
+      return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+    }
+    auto segment = NewSegment(position_, end, level_);
+    DecodeSegment(inlineDecoder_, pieceBuffer_, *segment);
+    if (segment->result == bzip2::Result::End) {
+      return TakeBlock(segment);
+    }
+  }
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
+  std::size_t produced = 0;
+  const bzip2::Result result = streaming_.Read(pieceBuffer_, produced);
+  if (result == bzip2::Result::Error) {
+    // The same bits decoded whole a moment ago; only a fault of the machine gets here.
+    state_ = State::BlockOrEnd;
+    return Trouble(Event::Damaged, streamingFirst_, streaming_.LibraryResult());
+  }
+  if (result == bzip2::Result::End) {
+    state_ = State::BlockOrEnd;
+    position_ = streamingEnd_;
+    streamingBytes_ = {};
+  }
+  if (produced > 0) {
+    piece_ = std::span(pieceBuffer_).first(produced);
+    return Event::Data;
+  }
+  return std::nullopt;
+}
+
+DecodePipeline::Event DecodePipeline::AtEndOfInput() {
+  // The input ended inside a stream. Whether what came is a good beginning that was cut short
+  // or a damaged block is libbz2's to say, given all of it.
+  if (!HasBits(position_, bzip2::kMagicBits) ||
+      ReadAt(position_, bzip2::kMagicBits) != bzip2::kBlockMagic) {
+    return Event::InputEnded;
+  }
+  std::vector<std::uint8_t> stream;
+  bzip2::BitAppender out(stream);
+  out.Append('B', 8);
+  out.Append('Z', 8);
+  out.Append('h', 8);
+  out.Append(static_cast<std::uint64_t>('0' + level_), 8);
+  const std::span<const std::uint8_t> held = BytesFrom(position_, Pushed() * 8);
+  out.AppendBits(held, position_ % 8, position_ % 8 + (Pushed() * 8 - position_));
+  out.Finish();
+  bz_stream decoder{};
+  if (BZ2_bzDecompressInit(&decoder, 0, 0) != BZ_OK) {
+    return Trouble(Event::Damaged, position_, BZ_MEM_ERROR);
+  }
+  decoder.next_in = reinterpret_cast<char*>(stream.data());
+  decoder.avail_in = static_cast<unsigned>(stream.size());
+  int result = BZ_OK;
+  while (result == BZ_OK && decoder.avail_in > 0) {
+    decoder.next_out = reinterpret_cast<char*>(pieceBuffer_.data());
+    decoder.avail_out = static_cast<unsigned>(pieceBuffer_.size());
+    result = BZ2_bzDecompress(&decoder);
+  }
+  BZ2_bzDecompressEnd(&decoder);
+  if (result == BZ_OK) {
+    return Event::InputEnded;
+  }
+  return Trouble(Event::Damaged, position_, result == BZ_STREAM_END ? BZ_DATA_ERROR : result);
+}
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#pragma once
+// Decodes the bzip2 streams of a response on every core. The received bytes are scanned for the
+// marks where blocks may begin; each stretch between two marks goes to a pool of workers that
+// decode it as a block of its own; the results are taken in order, and only a block that begins
+// where the one before it ended counts. A stretch that does not decode was cut by a mark that
+// occurred by chance, and is joined with the next one, as long as the joined stretch is no
+// longer than a block can be. An end-of-stream mark counts only when the stream's CRC follows
+// it. So a mark inside compressed data can cost time, never a wrong byte.
+//
+// The caller pushes what arrives and takes events in order: decoded pieces, stream ends, and
+// what went wrong. Memory stays bounded whatever the input: the bytes held wait for the workers,
+// a block's output is handed on in pieces, and a block of a larger output than a piece is
+// decoded again while it is handed on.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "bzip2/MagicScanner.h"
+#include "bzip2/WrappedBlockDecoder.h"
+
+namespace engine {
+
+class DecodePipeline {
+ public:
+  enum class Event {
+    NeedInput,   // all that can be decoded of the input so far was handed out
+    Data,        // Piece() holds the next decoded bytes of the current stream
+    StreamEnd,   // the current stream ended and its CRC matched
+    NotBzip2,    // where a stream should begin, something else does
+    Damaged,     // a stream is damaged; LibraryResult() says how, as libbz2 would
+    Surplus,     // bytes follow the last stream that was expected
+    InputEnded,  // after EndInput: everything was handed out (InsideStream() says where)
+    Stopped,     // the stop token was set while waiting
+  };
+  enum class Wait { IfReady, UntilDone };
+
+  struct Options {
+    unsigned workers = 0;  // 0: one per core
+    std::stop_token stop;
+  };
+
+  explicit DecodePipeline(Options options);
+  ~DecodePipeline();
+  DecodePipeline(const DecodePipeline&) = delete;
+  DecodePipeline& operator=(const DecodePipeline&) = delete;
+
+  // Takes (copies) the next received bytes.
+  void Push(std::span<const std::uint8_t> bytes);
+  // No more bytes come for this response.
+  void EndInput();
+  // The stream under way is the last one wanted: a byte after it is surplus.
+  void ExpectNoMoreStreams() { noMoreStreams_ = true; }
+  // Forgets everything pushed and starts afresh, expecting a stream's beginning.
+  void Reset();
+
+  // The next event in order. IfReady returns NeedInput rather than wait for a worker, unless
+  // more is held than the memory bound allows; after EndInput it always waits.
+  Event Next(Wait wait = Wait::IfReady);
+  std::span<const std::uint8_t> Piece() const { return piece_; }
+
+  // Whether the last event left a stream begun and not ended.
+  bool InsideStream() const { return state_ != State::StreamHeader; }
+  // Compressed bytes of the current (or just ended) stream taken so far.
+  std::uint64_t ConsumedOfStream() const;
+  // Bytes pushed since the last Reset, and where the last event's trouble lies among them.
+  std::uint64_t Pushed() const { return bufferBase_ + buffer_.size(); }
+  std::uint64_t TroubleOffset() const { return troubleByte_; }
+  // Up to `count` of the bytes pushed from the trouble on, for an error report.
+  std::span<const std::uint8_t> BytesAtTrouble(std::size_t count) const;
+  int LibraryResult() const { return libraryResult_; }
+  // More is held than the bound allows: the caller should wait for the workers.
+  bool OverBudget() const;
+
+  // The stretch between two marks, as a worker decodes it.
+  struct Segment;
+
+ private:
+  enum class State { StreamHeader, BlockOrEnd, StreamingBlock };
+
+  static void DecodeSegment(bzip2::WrappedBlockDecoder& decoder, std::vector<std::uint8_t>& scratch,
+                            Segment& segment);
+  void StartWorkers(unsigned count);
+  void WorkerLoop(std::stop_token stop);
+  void MakeSegments();
+  std::shared_ptr<Segment> NewSegment(std::uint64_t first, std::uint64_t end, int level);
+  // Each step either gives the next event or moves the position and gives nothing.
+  std::optional<Event> AtStreamHeader();
+  std::optional<Event> AtBlockOrEnd(Wait wait);
+  std::optional<Event> TakeBlock(const std::shared_ptr<Segment>& segment);
+  std::optional<Event> JoinFrom(std::size_t findIndex);
+  std::optional<Event> StreamPiece();
+  Event AtEndOfInput();
+  Event Trouble(Event event, std::uint64_t bit, int libraryResult);
+  void DropFindsBefore(std::uint64_t bit);
+  void Trim();
+  bool HasBits(std::uint64_t bit, std::uint64_t count) const;
+  std::uint64_t ReadAt(std::uint64_t bit, int count) const;
+  std::span<const std::uint8_t> BytesFrom(std::uint64_t bit, std::uint64_t end) const;
+
+  Options options_;
+  std::vector<std::jthread> workers_;
+  std::mutex mutex_;
+  std::condition_variable_any work_;
+  std::condition_variable_any done_;
+  std::deque<std::shared_ptr<Segment>> queue_;     // waiting for a worker
+  std::deque<std::shared_ptr<Segment>> segments_;  // in order of position, not yet taken
+
+  // The bytes from the first one still needed; bufferBase_ is the offset of buffer_[0].
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t bufferBase_ = 0;
+  bzip2::MagicScanner scanner_;
+  std::vector<bzip2::MagicFind> scanned_;  // scratch for the scanner
+  std::deque<bzip2::MagicFind> finds_;     // from the position on
+  std::size_t segmentedFinds_ = 0;         // finds_[0..n) already begin a segment or are ends
+  int scanLevel_ = 9;                      // the level of the latest stream header seen ahead
+
+  bool inputEnded_ = false;
+  bool noMoreStreams_ = false;
+  State state_ = State::StreamHeader;
+  std::uint64_t position_ = 0;     // the bit where the next header, block or end begins
+  std::uint64_t streamStart_ = 0;  // the byte where the current stream began
+  std::uint64_t streamEnd_ = 0;    // the byte after the last stream's end, when it ended
+  int level_ = 9;
+  std::uint32_t streamCrc_ = 0;
+  std::span<const std::uint8_t> piece_;
+  std::shared_ptr<Segment> taken_;  // the segment whose output piece_ shows
+  // A block of a large output, decoded again while it is handed on.
+  bzip2::WrappedBlockDecoder streaming_;
+  std::vector<std::uint8_t> streamingBytes_;
+  std::uint64_t streamingEnd_ = 0;
+  std::uint32_t streamingCrc_ = 0;
+  std::vector<std::uint8_t> pieceBuffer_;
+  std::uint64_t streamingFirst_ = 0;
+  // Marks tried as the end of the block at the position (0: none yet).
+  std::size_t joinTried_ = 0;
+  bzip2::WrappedBlockDecoder inlineDecoder_;
+  std::uint64_t troubleByte_ = 0;
+  int libraryResult_ = 0;
+};
+
+}  // namespace engine

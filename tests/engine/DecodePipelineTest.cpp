@@ -1,0 +1,194 @@
+// The parallel decoder against tables of streams: whatever the pieces the bytes arrive in, and
+// whatever marks occur inside compressed data by chance, the output is the streams' exact bytes,
+// and a fault is reported where and as libbz2 would.
+#include "engine/DecodePipeline.h"
+
+#include <bzlib.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bzip2/Bits.h"
+#include "support/FaultyServer.h"
+
+namespace engine {
+namespace {
+
+using testing_support::Bzip2;
+using Event = DecodePipeline::Event;
+
+std::string Random(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(generator());
+  }
+  return bytes;
+}
+
+// Bytes whose block's symbol map spells `mark` in three 16-bit rows: values 16k..16k+47 present
+// exactly where the mark's bits are set. The compressed block then holds the mark inside it.
+std::string HoldingMark(std::uint64_t mark, int k) {
+  std::string bytes;
+  for (int bit = 0; bit < 48; ++bit) {
+    if ((mark >> (47 - bit)) & 1) {
+      bytes.append(3, static_cast<char>(16 * k + bit));
+    }
+  }
+  return bytes;
+}
+
+std::string Repeated(const std::string& bytes, std::size_t size) {
+  std::string out;
+  while (out.size() < size) {
+    out += bytes;
+  }
+  return out;
+}
+
+struct Transcript {
+  std::vector<std::string> streams;  // the output of each stream that ended
+  std::string open;                  // output of a stream not ended
+  Event last = Event::NeedInput;
+  int libraryResult = 0;
+  std::uint64_t troubleOffset = 0;
+  bool insideStream = false;
+};
+
+// Pushes `input` in pieces of `piece` bytes, taking every event that is ready after each.
+Transcript Decode(const std::string& input, std::size_t piece, std::size_t expectedStreams = 0,
+                  unsigned workers = 2) {
+  DecodePipeline pipeline({workers, {}});
+  Transcript t;
+  auto take = [&](DecodePipeline::Wait wait) {
+    for (;;) {
+      const Event event = pipeline.Next(wait);
+      switch (event) {
+        case Event::Data:
+          t.open.append(reinterpret_cast<const char*>(pipeline.Piece().data()),
+                        pipeline.Piece().size());
+          continue;
+        case Event::StreamEnd:
+          t.streams.push_back(std::exchange(t.open, {}));
+          if (expectedStreams != 0 && t.streams.size() == expectedStreams) {
+            pipeline.ExpectNoMoreStreams();
+          }
+          continue;
+        case Event::NeedInput:
+          return true;
+        default:
+          t.last = event;
+          t.libraryResult = pipeline.LibraryResult();
+          t.troubleOffset = pipeline.TroubleOffset();
+          t.insideStream = pipeline.InsideStream();
+          return false;
+      }
+    }
+  };
+  for (std::size_t at = 0; at < input.size(); at += piece) {
+    const std::string_view part = std::string_view(input).substr(at, piece);
+    pipeline.Push({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
+    if (!take(DecodePipeline::Wait::IfReady)) {
+      return t;
+    }
+  }
+  pipeline.EndInput();
+  take(DecodePipeline::Wait::UntilDone);
+  return t;
+}
+
+TEST(DecodePipeline, StreamsBackToBackComeOutExactlyWhateverThePieces) {
+  const std::vector<std::string> inputs = {
+      "a",
+      "",
+      Random(330000, 1),                                           // four blocks at level 1
+      std::string(3000000, 'z') + Random(1000, 2),                 // one block of a large output
+      HoldingMark(bzip2::kBlockMagic, 3) + "and after",            // a block mark inside a block
+      Repeated(HoldingMark(bzip2::kEndOfStreamMagic, 5), 150000),  // end marks in two blocks
+  };
+  const int levels[] = {9, 9, 1, 9, 9, 1};
+  for (const std::size_t holding : {4u, 5u}) {  // the marks really occur inside those blocks
+    const std::string stream = Bzip2(inputs[holding], levels[holding]);
+    std::vector<bzip2::MagicFind> finds;
+    bzip2::MagicScanner().Scan(
+        {reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()}, finds);
+    EXPECT_EQ(finds.size(), holding == 4 ? 3u : 5u);
+  }
+  std::string response;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    response += Bzip2(inputs[i], levels[i]);
+  }
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{333}, std::size_t{65536}, response.size()}) {
+    SCOPED_TRACE(piece);
+    for (const unsigned workers : {1u, 3u}) {
+      if (piece == 1 && workers == 3) {
+        continue;
+      }
+      const Transcript t = Decode(response, piece, 0, workers);
+      EXPECT_EQ(t.last, Event::InputEnded);
+      EXPECT_FALSE(t.insideStream);
+      ASSERT_EQ(t.streams.size(), inputs.size());
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_TRUE(t.streams[i] == inputs[i]) << "stream " << i;
+      }
+    }
+  }
+}
+
+TEST(DecodePipeline, FaultsAreReportedWhereTheyAreAsLibbz2Would) {
+  constexpr std::uint64_t kSomewhere = ~0ull;
+  const std::string a = Bzip2("alpha");
+  const std::string b = Bzip2(Random(200000, 9), 1);
+  std::string damaged = b;
+  damaged[damaged.size() / 2] ^= 0x10;
+  std::string badCrc = a;
+  badCrc[badCrc.size() - 2] ^= 0x01;  // the stream's CRC after the end mark
+  const struct {
+    const char* what;
+    std::string response;
+    std::size_t expectedStreams;
+    Event event;
+    int libraryResult;
+    std::uint64_t troubleOffset;
+    std::size_t streams;
+  } cases[] = {
+      // Offsets of damage inside a stream say the block or end where it was found.
+      {"an error page first", "<html>busy</html>", 0, Event::NotBzip2, BZ_DATA_ERROR_MAGIC, 0, 0},
+      {"an error page between", a + "<html>", 0, Event::NotBzip2, BZ_DATA_ERROR_MAGIC, a.size(), 1},
+      {"a damaged block", a + damaged, 0, Event::Damaged, BZ_DATA_ERROR, kSomewhere, 1},
+      {"a wrong stream CRC", badCrc, 0, Event::Damaged, BZ_DATA_ERROR, kSomewhere, 0},
+      {"no block mark after the header", "BZh9garbage!", 0, Event::Damaged, BZ_DATA_ERROR, 4, 0},
+      {"bytes after the last stream", a + a + "x", 2, Event::Surplus, BZ_PARAM_ERROR, 2 * a.size(),
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t piece : {std::size_t{7}, c.response.size()}) {
+      const Transcript t = Decode(c.response, piece, c.expectedStreams);
+      EXPECT_EQ(t.last, c.event);
+      EXPECT_EQ(t.libraryResult, c.libraryResult);
+      if (c.troubleOffset != kSomewhere) {
+        EXPECT_EQ(t.troubleOffset, c.troubleOffset);
+      }
+      EXPECT_EQ(t.streams.size(), c.streams);
+    }
+  }
+}
+
+TEST(DecodePipeline, AResponseCutAnywhereEndsInsideTheStreamWithoutAFault) {
+  const std::string stream = Bzip2(Random(150000, 5), 1) + Bzip2("second");
+  const std::size_t first = Bzip2(Random(150000, 5), 1).size();
+  for (const std::size_t cut : {std::size_t{2}, std::size_t{4}, std::size_t{10}, first / 2,
+                                first - 1, first + 3, stream.size() - 1}) {
+    SCOPED_TRACE(cut);
+    const Transcript t = Decode(stream.substr(0, cut), 4096);
+    EXPECT_EQ(t.last, Event::InputEnded);
+    EXPECT_EQ(t.streams.size(), cut > first ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace engine
