@@ -1,15 +1,18 @@
 #include "Compressor.h"
 
-#include <bzlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "BlockCutter.h"
 #include "PublishError.h"
+#include "bzip2/StreamJoiner.h"
 
 namespace publish {
 namespace {
@@ -65,14 +68,67 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::filesystem:
   }
 }
 
-struct Bzip2Compressor {
-  bz_stream stream{};
-  explicit Bzip2Compressor(const std::filesystem::path& target) {
-    if (BZ2_bzCompressInit(&stream, 9, 0, 0) != BZ_OK) {
-      throw PublishError("cannot start bzip2 for " + target.string() + ": out of memory");
+// Reads a file in pieces that are one block each, hashing every byte.
+class PieceReader {
+ public:
+  PieceReader(int fd, const std::filesystem::path& source) : fd_(fd), source_(source) {}
+
+  // The next piece; empty at the end of the file.
+  std::vector<std::uint8_t> Next() {
+    std::vector<std::uint8_t> piece;
+    for (;;) {
+      if (unread_.empty()) {
+        const std::size_t got = ReadChunk(fd_, buffer_, source_);
+        if (got == 0) {
+          return piece;
+        }
+        md5_.Update(std::span(buffer_.data(), got));
+        bytesIn_ += got;
+        unread_ = std::span(buffer_.data(), got);
+      }
+      const std::size_t fits = cutter_.Fit(unread_);
+      piece.insert(piece.end(), unread_.begin(),
+                   unread_.begin() + static_cast<std::ptrdiff_t>(fits));
+      const bool full = fits < unread_.size();
+      unread_ = unread_.subspan(fits);
+      if (full) {
+        cutter_.NextPiece();
+        return piece;
+      }
     }
   }
-  ~Bzip2Compressor() { BZ2_bzCompressEnd(&stream); }
+
+  engine::Md5Digest Hash() { return md5_.Final(); }
+  std::uint64_t BytesIn() const { return bytesIn_; }
+
+ private:
+  int fd_;
+  const std::filesystem::path& source_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kChunk);
+  std::span<const std::uint8_t> unread_;
+  BlockCutter cutter_;
+  engine::Md5 md5_;
+  std::uint64_t bytesIn_ = 0;
+};
+
+// The pieces of one file that are in flight, oldest first; whatever is left when the file fails
+// goes back to the pool.
+class PiecesInFlight {
+ public:
+  explicit PiecesInFlight(CompressionPool& pool) : pool_(pool) {}
+  ~PiecesInFlight() {
+    for (const auto& piece : pieces_) {
+      pool_.Release(piece);
+    }
+  }
+  PiecesInFlight(const PiecesInFlight&) = delete;
+  PiecesInFlight& operator=(const PiecesInFlight&) = delete;
+
+  std::deque<std::shared_ptr<Piece>>& Pieces() { return pieces_; }
+
+ private:
+  CompressionPool& pool_;
+  std::deque<std::shared_ptr<Piece>> pieces_;
 };
 
 }  // namespace
@@ -93,8 +149,7 @@ engine::Md5Digest HashFile(const std::filesystem::path& source,
 }
 
 CompressResult CompressFile(const std::filesystem::path& source,
-                            const std::filesystem::path& target,
-                            std::atomic<std::uint64_t>& progress) {
+                            const std::filesystem::path& target, CompressionPool& pool) {
   Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) {
     Fail("cannot open", source, errno);
@@ -111,42 +166,56 @@ CompressResult CompressFile(const std::filesystem::path& source,
     Fail("cannot create", temporary, errno);
   }
   try {
+    PieceReader reader(in.Get(), source);
+    PiecesInFlight inFlight(pool);
+    auto& pieces = inFlight.Pieces();
+    bzip2::StreamJoiner joiner(9);
     CompressResult result;
-    engine::Md5 md5;
-    Bzip2Compressor bz(target);
-    std::vector<std::uint8_t> input(kChunk);
-    std::vector<char> output(kChunk);
-    auto drain = [&](int action) {
-      int status = BZ_OK;
-      do {
-        bz.stream.next_out = output.data();
-        bz.stream.avail_out = static_cast<unsigned>(output.size());
-        status = BZ2_bzCompress(&bz.stream, action);
-        if (status < 0) {
-          throw PublishError("bzip2 failed on " + source.string() + " (code " +
-                             std::to_string(status) + ")");
-        }
-        const std::size_t produced = output.size() - bz.stream.avail_out;
-        WriteAll(out.Get(), output.data(), produced, temporary);
-        result.bytesOut += produced;
-      } while (action == BZ_FINISH ? status != BZ_STREAM_END : bz.stream.avail_in > 0);
+    auto write = [&](const std::vector<std::uint8_t>& bytes) {
+      WriteAll(out.Get(), reinterpret_cast<const char*>(bytes.data()), bytes.size(), temporary);
+      result.bytesOut += bytes.size();
     };
-    while (const std::size_t got = ReadChunk(in.Get(), input, source)) {
-      md5.Update(std::span(input.data(), got));
-      result.bytesIn += got;
-      progress += got;
-      bz.stream.next_in = reinterpret_cast<char*>(input.data());
-      bz.stream.avail_in = static_cast<unsigned>(got);
-      drain(BZ_RUN);
+    bool endOfFile = false;
+    for (;;) {
+      // Read ahead while the pool has room, so that idle threads find pieces to compress.
+      while (!endOfFile && pool.TryReserve()) {
+        auto piece = std::make_shared<Piece>();
+        pieces.push_back(piece);  // released with the others if reading fails
+        piece->input = reader.Next();
+        if (piece->input.empty()) {
+          pieces.pop_back();
+          pool.Release(piece);
+          endOfFile = true;
+        } else {
+          pool.Submit(std::move(piece));
+        }
+      }
+      if (pieces.empty()) {
+        if (endOfFile) {
+          break;
+        }
+        pool.HelpUntilRoom();
+        continue;
+      }
+      const std::shared_ptr<Piece> oldest = pieces.front();
+      pool.HelpUntilCompressed(*oldest);
+      if (!oldest->block) {
+        throw PublishError("cannot compress " + source.string() + ": " + oldest->failure);
+      }
+      joiner.Append(oldest->block->block, oldest->block->blockCrc);
+      pieces.pop_front();
+      pool.Release(oldest);
+      write(joiner.TakeBytes());
     }
-    drain(BZ_FINISH);
+    write(joiner.Finish());
+    result.bytesIn = reader.BytesIn();
+    result.contentHash = reader.Hash();
     if (::close(out.Release()) != 0) {
       Fail("cannot write", temporary, errno);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       Fail("cannot rename into place", target, errno);
     }
-    result.contentHash = md5.Final();
     return result;
   } catch (...) {
     ::unlink(temporary.c_str());

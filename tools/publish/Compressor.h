@@ -1,11 +1,14 @@
 #pragma once
 // Reads a client file once, hashing it and (when asked) compressing it at bzip2 level 9 into a
-// temporary sibling of its target, which is renamed into place when complete.
+// temporary sibling of its target, which is renamed into place when complete. The file is cut
+// into pieces of one block each, which the pool's threads compress side by side; their blocks
+// are joined into one bzip2 stream, as the batch download format has one stream per file.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 
+#include "CompressionPool.h"
 #include "engine/Md5.h"
 
 namespace publish {
@@ -16,11 +19,10 @@ struct CompressResult {
   std::uint64_t bytesOut = 0;
 };
 
-// Adds every byte read to `progress`. Throws PublishError naming the file on failure; the target
-// is then untouched.
+// The pool counts every byte compressed in its progress. Throws PublishError naming the file on
+// failure; the target is then untouched.
 CompressResult CompressFile(const std::filesystem::path& source,
-                            const std::filesystem::path& target,
-                            std::atomic<std::uint64_t>& progress);
+                            const std::filesystem::path& target, CompressionPool& pool);
 
 engine::Md5Digest HashFile(const std::filesystem::path& source,
                            std::atomic<std::uint64_t>& progress);

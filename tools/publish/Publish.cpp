@@ -34,6 +34,10 @@ bool Overlap(const fs::path& a, const fs::path& b) {
   return within(a, b) || within(b, a);
 }
 
+// Pieces read ahead of the compression, for each thread: enough that no thread waits for the
+// reading, few enough to keep the memory small (a piece is about a megabyte).
+constexpr std::size_t kPiecesInFlightPerThread = 3;
+
 // One file of the publish and what became of it.
 struct Job {
   ClientFile file;
@@ -44,7 +48,7 @@ struct Job {
   std::uint64_t bytesOut = 0;
 };
 
-void RunJob(Job& job, std::atomic<std::uint64_t>& progress) {
+void RunJob(Job& job, std::atomic<std::uint64_t>& progress, CompressionPool& pool) {
   if (job.previous != nullptr) {
     // Hash first: an unchanged file keeps its .bz2 when that is still the one listed.
     std::atomic<std::uint64_t> hashed{0};
@@ -61,14 +65,15 @@ void RunJob(Job& job, std::atomic<std::uint64_t>& progress) {
       return;
     }
   }
-  const CompressResult result = CompressFile(job.file.source, job.target, progress);
+  const CompressResult result = CompressFile(job.file.source, job.target, pool);
   job.listed.hash = engine::HexDigest(result.contentHash);
   job.listed.size = static_cast<std::int64_t>(result.bytesOut);
   job.bytesOut = result.bytesOut;
 }
 
-// Runs the jobs, largest first, on `threads` workers. The first failure stops the others from
-// taking more work and is rethrown.
+// Runs the jobs, largest first, on `threads` workers. A worker compresses pieces that wait in
+// the pool before it starts another file, so that a big file soon has every worker. The first
+// failure stops the others from taking more files and is rethrown.
 void RunJobs(std::vector<Job>& jobs, unsigned threads, std::atomic<std::uint64_t>& progress,
              std::atomic<std::size_t>& done) {
   std::vector<Job*> order;
@@ -77,18 +82,23 @@ void RunJobs(std::vector<Job>& jobs, unsigned threads, std::atomic<std::uint64_t
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const Job* a, const Job* b) { return a->file.size > b->file.size; });
+  CompressionPool pool(std::size_t{threads} * kPiecesInFlightPerThread, progress);
   std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> takingFiles{threads};
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::mutex failureMutex;
   auto work = [&] {
     for (;;) {
+      if (pool.RunOne()) {
+        continue;
+      }
       const std::size_t index = next++;
       if (index >= order.size() || failed) {
-        return;
+        break;
       }
       try {
-        RunJob(*order[index], progress);
+        RunJob(*order[index], progress, pool);
         ++done;
       } catch (...) {
         std::lock_guard lock(failureMutex);
@@ -98,6 +108,11 @@ void RunJobs(std::vector<Job>& jobs, unsigned threads, std::atomic<std::uint64_t
         failed = true;
       }
     }
+    // The files other workers still write may have pieces left.
+    if (--takingFiles == 0) {
+      pool.Close();
+    }
+    pool.HelpUntilClosed();
   };
   std::vector<std::jthread> workers;
   for (unsigned i = 0; i < threads; ++i) {
