@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kGroupSize = 50;  // symbols coded with one table before the next selector
 constexpr int kMinTables = 2;
-constexpr int kRunA = 0;
-constexpr int kRunB = 1;
+constexpr int kRunB = 1;  // RUNA is 0: both are digits of a run length
 constexpr int kBytesPerLevel = 100000;
 constexpr std::uint32_t kMaxSelectorsField = (1u << 15) - 1;
 
