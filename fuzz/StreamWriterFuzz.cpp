@@ -104,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::StreamWriter writer(options, files, silent);
     writer.CreateTargetFolders();
     writer.Begin(0);
+    bool failed = false;
     while (left > 0) {
       const std::size_t n = std::min(piece, left);
       const auto outcome = writer.Write(bytes, n);
       if (outcome.result == engine::StreamWriter::Result::Failed) {
+        failed = true;
         break;
       }
       if (outcome.result == engine::StreamWriter::Result::NotBzip2) {
@@ -123,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       bytes += n;
       left -= n;
+    }
+    if (!failed) {
+      writer.Finish();  // the answer's end: the decoder hands out the rest
     }
     writer.Abandon();
     writer.Commit();  // what a failed transfer keeps

@@ -109,6 +109,7 @@ bool TDownloaderThread::DownloadFiles() {
       throw;
     }
     curl_easy_cleanup(handle);
+    ok = FinishAnswer(writer, ok, "GET");
     if (ok && writer.Current() == requested) {
       transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
     }
@@ -142,9 +143,9 @@ bool TDownloaderThread::DownloadFiles() {
     body = BatchBody(batch);
     curl_easy_setopt(easyHandle_, CURLOPT_POSTFIELDS, body.c_str());
     writer.ClearDecoderResult();
-    if (!Perform(easyHandle_)) {
+    if (!FinishAnswer(writer, Perform(easyHandle_), "POST")) {
       const std::size_t at = writer.Current();
-      if (writer.DecoderResult() == BZ_DATA_ERROR_MAGIC && files[at].path != retryPath &&
+      if (writer.DecoderResult() == StreamWriter::kNotBzip2Result && files[at].path != retryPath &&
           !Terminated()) {
         retryPath = files[at].path;
         i = at;

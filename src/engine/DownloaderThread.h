@@ -105,6 +105,9 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // callback's error.
   bool Perform(CURL* handle);
   void DescribeFailure(CURL* handle, CURLcode result, bool tooSlow);
+  // After a transfer of streams: the writer takes the rest of the answer. False when the
+  // transfer failed or the rest did not decode (transferFailure_ then says why).
+  bool FinishAnswer(StreamWriter& writer, bool ok, const char* method);
   std::int64_t Tick() const;
   StreamWriter::Options WriterOptions() const;
 

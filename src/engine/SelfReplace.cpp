@@ -62,7 +62,7 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   lastTick = Tick();
   bool ok = false;
   try {
-    ok = Perform(easyHandle_);
+    ok = FinishAnswer(writer, Perform(easyHandle_), "GET");
   } catch (...) {
     writer_ = nullptr;
     throw;

@@ -7,12 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <utility>
 
 #include "engine/Dialogs.h"
 #include "engine/DiskPath.h"
-#include "engine/Fatal.h"
 #include "engine/Text.h"
 #include "platform/Files.h"
 #include "platform/TemporaryFiles.h"
@@ -20,7 +18,6 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kBufferSize = 65536;
 // A "BZ_Error" box shows at most this much of the bytes that could not be decoded.
 constexpr std::size_t kMaxShownBytes = 2048;
 
@@ -78,6 +75,7 @@ StreamWriter::StreamWriter(Options options, std::vector<File>& files, Events& ev
     : options_(std::move(options)),
       files_(files),
       events_(events),
+      pipeline_({options_.decodeWorkers, options_.stop}),
       diskSpace_(options_.diskReserveBytes) {}
 
 StreamWriter::~StreamWriter() {
@@ -86,9 +84,8 @@ StreamWriter::~StreamWriter() {
 }
 
 std::int64_t StreamWriter::ConsumedOfCurrent() const {
-  // The counts outlive the decoder's end, so the last file of a response shows as complete.
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(strm_.total_in_hi32) << 32) |
-                                   strm_.total_in_lo32);
+  // The count outlives the stream's end, so the last file of a response shows as complete.
+  return static_cast<std::int64_t>(pipeline_.ConsumedOfStream());
 }
 
 void StreamWriter::Begin(std::size_t first) {
@@ -101,13 +98,10 @@ void StreamWriter::Abandon() {
     ::close(std::exchange(fd_, -1));
     ::unlink(temporary_.c_str());
   }
-  if (decoderRunning_) {
-    BZ2_bzDecompressEnd(&strm_);
-    decoderRunning_ = false;
-  }
+  pipeline_.Reset();
 }
 
-bool StreamWriter::OpenTarget(bool first, int checkLine) {
+bool StreamWriter::OpenTarget(bool first) {
   const File& entry = files_[current_];
   target_ = ClientPath(options_.clientFolder, entry.path);
   if (first && Utf16ToUtf8(entry.path) == options_.selfFileName.native()) {
@@ -123,8 +117,6 @@ bool StreamWriter::OpenTarget(bool first, int checkLine) {
   md5_.Reset();
   writtenOfCurrent_ = 0;
   diskSpace_.Reset();
-  LAUNCHER_CHECK(BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK, "Units\\DownloaderThread", checkLine);
-  decoderRunning_ = true;
   events_.TargetOpened(entry, first);
   return true;
 }
@@ -162,8 +154,6 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
 
 bool StreamWriter::FinishTarget() {
   const Md5Digest md = md5_.Final();
-  BZ2_bzDecompressEnd(&strm_);
-  decoderRunning_ = false;
   const int fd = std::exchange(fd_, -1);
   const File& entry = files_[current_];
   if (md != entry.hash) {
@@ -260,80 +250,100 @@ void StreamWriter::AdvanceToNextEntry() {
   } while (files_[current_].current && !files_[current_].end);
 }
 
-void StreamWriter::ReportDamagedStream(const char* data, std::size_t size) {
-  Abandon();
+void StreamWriter::ReportDamagedStream() {
   std::u16string shown;
-  for (std::size_t i = 0; i < std::min(size, kMaxShownBytes); ++i) {
-    shown.push_back(static_cast<unsigned char>(data[i]));
+  for (const std::uint8_t byte : pipeline_.BytesAtTrouble(kMaxShownBytes)) {
+    shown.push_back(byte);
   }
+  Abandon();
   const File& entry = files_[current_];
-  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(bzResult_), DialogIcon::None,
+  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None,
                   entry.end ? u"Bytes arrived after the last stream of the answer."
                             : u"The stream of " + entry.path + u" is damaged (libbz2 result " +
-                                  ErrorCode(bzResult_) + u").");
+                                  ErrorCode(decoderResult_) + u").");
 }
 
 StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
   if (setUpPending_ && fd_ < 0) {
     setUpPending_ = false;
-    if (!OpenTarget(true, 243)) {
+    if (!OpenTarget(true)) {
       return {Result::Failed, 0};
     }
   }
   setUpPending_ = false;
+  const std::uint64_t pushedBefore = pipeline_.Pushed();
+  pipeline_.Push({reinterpret_cast<const std::uint8_t*>(data), size});
+  return Drain(DecodePipeline::Wait::IfReady, size, pushedBefore);
+}
 
-  char buffer[kBufferSize];
-  strm_.next_in = const_cast<char*>(data);
-  strm_.avail_in = static_cast<unsigned>(size);
-  std::size_t produced = 0;
-  // Go on while input remains, and while the decoder filled the whole buffer: it may hold more
-  // output of the input it already took.
-  while (strm_.avail_in > 0 || produced == kBufferSize) {
-    const std::size_t consumedBefore = size - strm_.avail_in;
+StreamWriter::Outcome StreamWriter::Finish() {
+  pipeline_.EndInput();
+  const Outcome outcome = Drain(DecodePipeline::Wait::UntilDone, 0, pipeline_.Pushed());
+  if (outcome.result == Result::Ok) {
+    pipeline_.Reset();  // the next response begins with a stream of its own
+  }
+  return outcome;
+}
+
+StreamWriter::Outcome StreamWriter::Drain(DecodePipeline::Wait wait, std::size_t size,
+                                          std::uint64_t pushedBefore) {
+  // Of this call's bytes, those before the trouble were taken.
+  auto taken = [&] {
+    const std::uint64_t at = pipeline_.TroubleOffset();
+    return static_cast<std::size_t>(
+        at > pushedBefore ? std::min<std::uint64_t>(at - pushedBefore, size) : 0);
+  };
+  for (;;) {
     if (options_.stop.stop_requested()) {
       Abandon();
-      return {Result::Failed, consumedBefore};
+      return {Result::Failed, 0};
     }
-    strm_.next_out = buffer;
-    strm_.avail_out = kBufferSize;
-    bzResult_ = BZ2_bzDecompress(&strm_);
-    produced = kBufferSize - strm_.avail_out;
-    if ((bzResult_ == BZ_OK || bzResult_ == BZ_STREAM_END) && produced > 0 &&
-        !WriteDecoded(buffer, produced)) {
-      return {Result::Failed, consumedBefore};
-    }
-    if (bzResult_ == BZ_OK) {
-      continue;
-    }
-    if (bzResult_ == BZ_STREAM_END) {
-      if (!FinishTarget()) {
-        return {Result::Failed, consumedBefore};
+    switch (pipeline_.Next(wait)) {
+      case DecodePipeline::Event::NeedInput:
+      case DecodePipeline::Event::InputEnded:
+        return {Result::Ok, size};
+      case DecodePipeline::Event::Data: {
+        const auto piece = pipeline_.Piece();
+        if (!WriteDecoded(reinterpret_cast<const char*>(piece.data()), piece.size())) {
+          return {Result::Failed, 0};
+        }
+        continue;
       }
-      produced = 0;
-      AdvanceToNextEntry();
-      if (files_[current_].end) {
-        continue;  // the end: any further byte is surplus and fails below
+      case DecodePipeline::Event::StreamEnd:
+        if (!FinishTarget()) {
+          Abandon();
+          return {Result::Failed, 0};
+        }
+        AdvanceToNextEntry();
+        if (files_[current_].end) {
+          pipeline_.ExpectNoMoreStreams();  // any further byte is surplus and fails
+          continue;
+        }
+        if (!OpenTarget(false)) {
+          Abandon();
+          return {Result::Failed, 0};
+        }
+        continue;
+      case DecodePipeline::Event::NotBzip2: {
+        // Not a bzip2 stream where one should begin (an error page): forget the answer and keep
+        // the empty target open, so that the request can be repeated from this entry.
+        decoderResult_ = kNotBzip2Result;
+        const std::size_t consumed = taken();
+        pipeline_.Reset();
+        return {Result::NotBzip2, consumed};
       }
-      if (!OpenTarget(false, 292)) {
-        return {Result::Failed, consumedBefore};
+      case DecodePipeline::Event::Damaged:
+      case DecodePipeline::Event::Surplus: {
+        decoderResult_ = pipeline_.LibraryResult();
+        const std::size_t consumed = taken();
+        ReportDamagedStream();
+        return {Result::Failed, consumed};
       }
-      continue;
+      case DecodePipeline::Event::Stopped:
+        Abandon();
+        return {Result::Failed, 0};
     }
-    if (bzResult_ == BZ_DATA_ERROR_MAGIC) {
-      // Not a bzip2 stream where one should begin (an error page): start the decoder afresh and
-      // keep the empty target open, so that the request can be repeated from this entry.
-      BZ2_bzDecompressEnd(&strm_);
-      if (BZ2_bzDecompressInit(&strm_, 0, 0) != BZ_OK) {
-        decoderRunning_ = false;
-        throw std::runtime_error("302");
-      }
-      return {Result::NotBzip2, consumedBefore};
-    }
-    // A damaged stream, or bytes after the last stream.
-    ReportDamagedStream(data, size);
-    return {Result::Failed, consumedBefore};
   }
-  return {Result::Ok, size};
 }
 
 void StreamWriter::CreateTargetFolders() {

@@ -1,16 +1,15 @@
 #pragma once
-// The stream writer: decodes the bzip2 streams of a response as they arrive, hashes and writes
-// each into a temporary beside its target, and moves a file into place only when its stream
-// ended, its digest matched and its bytes are on the disk. A response may carry several streams
-// back to back; the decoder's end of stream says where the next file begins, and the state
-// carries over from one response of a download phase to the next.
+// The stream writer: decodes the bzip2 streams of a response as they arrive (on every core,
+// through the decode pipeline), hashes and writes each into a temporary beside its target, and
+// moves a file into place only when its stream ended, its digest matched and its bytes are on the
+// disk. A response may carry several streams back to back; the decoder's end of stream says where
+// the next file begins, and the state carries over from one response of a download phase to the
+// next.
 //
 // Finished files wait under their temporary names until the caller commits them (after each
 // response): then one flush of each file system puts all their bytes on the disk, and only then
 // do they get their names. Flushing file by file would cost a journal commit per file, which
 // for thousands of small files takes many times longer than the download itself.
-
-#include <bzlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DecodePipeline.h"
 #include "engine/DiskSpace.h"
 #include "engine/Md5.h"
 #include "engine/UpdateList.h"
@@ -48,6 +48,7 @@ class StreamWriter {
     std::filesystem::path selfFileName;
     std::uint64_t diskReserveBytes = 64u << 20;
     std::stop_token stop;
+    unsigned decodeWorkers = 0;  // 0: one per core
   };
 
   enum class Result {
@@ -59,6 +60,8 @@ class StreamWriter {
     Result result = Result::Ok;
     std::size_t consumed = 0;  // bytes of this call the decoder took before it stopped
   };
+  // The decoder's word for a stream that is no bzip2 stream where one should begin.
+  static constexpr int kNotBzip2Result = -5;
 
   // `files` is the run's list of work, closed by the end sentinel; it must outlive the writer.
   StreamWriter(Options options, std::vector<File>& files, Events& events);
@@ -73,7 +76,11 @@ class StreamWriter {
   // The streams of the next response begin with the entry at `first`; the first data opens its
   // target (with the launcher's ".new" rule).
   void Begin(std::size_t first);
+  // Takes the next bytes of the response; what is decoded already is written at once.
   Outcome Write(const char* data, std::size_t size);
+  // The response ended: waits for the rest of its bytes to be decoded and written. A fault
+  // found only now is reported as by Write (with nothing of this call consumed).
+  Outcome Finish();
   // Closes the open target, if any, and removes its temporary: the target's old file stays.
   void Abandon();
   // Puts every finished file in place: their bytes reach the disk first, then their names. At
@@ -92,19 +99,20 @@ class StreamWriter {
   // Compressed bytes of the current file's stream taken so far.
   std::int64_t ConsumedOfCurrent() const;
   // The decoder's last result; a request that begins clears it.
-  int DecoderResult() const { return bzResult_; }
-  void ClearDecoderResult() { bzResult_ = BZ_OK; }
+  int DecoderResult() const { return decoderResult_; }
+  void ClearDecoderResult() { decoderResult_ = 0; }
   // Some file of the phase failed its digest (and was not put in place).
   bool DigestMismatch() const { return digestMismatch_; }
   // Where the last complete file was put.
   const std::filesystem::path& LastFinished() const { return lastFinished_; }
 
  private:
-  bool OpenTarget(bool first, int checkLine);
+  bool OpenTarget(bool first);
+  Outcome Drain(DecodePipeline::Wait wait, std::size_t size, std::uint64_t pushedBefore);
   bool FinishTarget();  // false when the file could not be kept
   void AdvanceToNextEntry();
   bool WriteDecoded(const char* bytes, std::size_t count);
-  void ReportDamagedStream(const char* data, std::size_t size);
+  void ReportDamagedStream();
 
   Options options_;
   std::vector<File>& files_;
@@ -112,9 +120,8 @@ class StreamWriter {
   std::size_t current_ = 0;
   bool setUpPending_ = false;
   int fd_ = -1;
-  bz_stream strm_{};
-  bool decoderRunning_ = false;
-  int bzResult_ = BZ_OK;
+  DecodePipeline pipeline_;
+  int decoderResult_ = 0;
   Md5 md5_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;

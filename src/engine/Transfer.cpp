@@ -24,6 +24,12 @@ constexpr long kReceiveBufferBytes = 1024 * 1024;
 // does not wait for it: it wakes the wait.
 constexpr int kPollMilliseconds = 250;
 
+// Why an answer failed when its bytes arrived but the writer could not take them.
+std::string WriterFailure(bool notBzip2) {
+  return notBzip2 ? "the answer holds no bzip2 stream where the next file should begin"
+                  : "the answer could not be decoded or written (see the box before)";
+}
+
 }  // namespace
 
 void TDownloaderThread::SetCommonOptions(CURL* handle) {
@@ -106,6 +112,21 @@ bool TDownloaderThread::Perform(CURL* handle) {
   return result == CURLE_OK;
 }
 
+bool TDownloaderThread::FinishAnswer(StreamWriter& writer, bool ok, const char* method) {
+  // What the decoder still holds of the answer is written before anything is decided: a file
+  // whose stream arrived whole stays even when the connection failed after it.
+  if (Terminated()) {
+    return false;
+  }
+  const StreamWriter::Outcome outcome = writer.Finish();
+  if (ok && outcome.result != StreamWriter::Result::Ok) {
+    transferFailure_ = Utf8ToUtf16(std::string(method) + " " + url + ": " +
+                                   WriterFailure(outcome.result == StreamWriter::Result::NotBzip2));
+    return false;
+  }
+  return ok;
+}
+
 void TDownloaderThread::DescribeFailure(CURL* handle, CURLcode result, bool tooSlow) {
   const char* method = nullptr;
   const char* address = nullptr;
@@ -121,11 +142,8 @@ void TDownloaderThread::DescribeFailure(CURL* handle, CURLcode result, bool tooS
                                       settings.limits.speedLimitBytesPerSecond),
                   std::chrono::duration<double>(settings.limits.speedFloorWindow).count());
     reason = floor;
-  } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr &&
-             writer_->DecoderResult() == BZ_DATA_ERROR_MAGIC) {
-    reason = "the answer holds no bzip2 stream where the next file should begin";
   } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr) {
-    reason = "the answer could not be decoded or written (see the box before)";
+    reason = WriterFailure(writer_->DecoderResult() == StreamWriter::kNotBzip2Result);
   } else {
     reason = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
   }
