@@ -106,10 +106,7 @@ Result BlockDecoder::Start(const BlockBits& bits, int level) {
   }
 
   const std::size_t capacity = static_cast<std::size_t>(level) * kBytesPerLevel;
-  if (capacity > columnCapacity_) {
-    column_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    columnCapacity_ = capacity;
-  }
+  transform_.Reserve(capacity);
   if (DecodeSymbols(reader, bits.end, selectorsUsed, alphabetSize, capacity) != Result::Ok) {
     return Result::Error;
   }
@@ -118,8 +115,7 @@ Result BlockDecoder::Start(const BlockBits& bits, int level) {
                 std::to_string(columnSize_) + " bytes");
   }
 
-  transform_.Reserve(capacity);
-  transform_.Undo({column_.get(), columnSize_}, counts_, origin);
+  transform_.Undo(columnSize_, counts_, origin);
   position_ = 0;
   lastByte_ = -1;
   equalBytes_ = 0;
@@ -190,7 +186,7 @@ Result BlockDecoder::DecodeSymbols(BitReader& reader, std::uint64_t end,
   std::copy_n(inUse_.begin(), alphabetSize - 2, list.begin());
   counts_.fill(0);
   const int endOfBlock = alphabetSize - 1;
-  std::uint8_t* const column = column_.get();
+  std::uint8_t* const column = transform_.Column();
   std::size_t size = 0;
   std::size_t run = 0;  // the pending run of the list's front byte, from RUNA and RUNB
   int runDigit = 0;     // the weight of the next RUNA/RUNB digit, as a power of two
@@ -254,7 +250,7 @@ Result BlockDecoder::Read(std::span<std::uint8_t> out, std::size_t& produced) {
     }
     return Result::Error;
   }
-  const std::uint8_t* const block = column_.get();
+  const std::uint8_t* const block = transform_.Column();
   std::uint8_t* o = out.data();
   std::uint8_t* const outEnd = o + out.size();
   std::size_t position = position_;

@@ -58,9 +58,8 @@ class BlockDecoder {
   std::array<std::uint8_t, 256> inUse_{};
   std::array<HuffmanTable, kMaxTables> tables_;
   std::unique_ptr<std::uint8_t[]> selectors_;
-  // The transform's last column, then the block's bytes before the final run-length stage.
-  std::unique_ptr<std::uint8_t[]> column_;
-  std::size_t columnCapacity_ = 0;
+  // The transform's last column, then the block's bytes before the final run-length stage, in
+  // the transform's memory.
   std::size_t columnSize_ = 0;
   std::array<std::uint32_t, 256> counts_{};
   InverseTransform transform_;
