@@ -1,19 +1,21 @@
 #pragma once
 // Undoing a block's Burrows-Wheeler transform. The decoded symbols give the last column of the
 // sorted rotations; each entry of the transform vector packs the row that follows with the byte
-// of the row, so that walking the block costs one load per byte. The walk is a chain of
-// dependent loads, each likely a cache miss: the block is walked from both ends at once (forwards
-// through the vector, backwards through its inverse), so that two misses are always in flight.
+// of the row, so that walking the block costs one load per byte.
 //
-// Both vectors and the column share one region of huge pages where the system gives them: the
-// walk's random loads then rarely miss the address translation cache as well. A level 9 block
-// takes 8.1 MB of the region's 8 MiB.
+// The walk is a chain of dependent loads over megabytes, nearly each a cache miss, so a single
+// walk waits on memory for almost every byte. Instead, many walks start at once from rows spread
+// over the vector; each one ends where it reaches a row another one started from, and the pieces
+// are then joined in the order the rows link them. The processor keeps many misses in flight.
+//
+// The vector, the pieces, the column and the marks of the starting rows share one region of huge
+// pages where the system gives them, so that the random loads rarely miss the address translation
+// cache too. A level 9 block takes 8.2 MB of the region's 8 MiB.
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <span>
 
 namespace bzip2 {
 
@@ -27,20 +29,24 @@ class InverseTransform {
 
   // The first `size` bytes of Column() are the last column, `counts` how often each byte occurs
   // in it, `origin` the row of the unrotated block (below `size`). Overwrites the column with the
-  // block's bytes in order, exactly as a forward walk from `origin` gives them, even when the
+  // block's bytes in order, exactly as a single walk from `origin` gives them, even when the
   // column is no valid transform.
   void Undo(std::size_t size, const std::array<std::uint32_t, 256>& counts, std::uint32_t origin);
 
  private:
+  void WalkOnce(std::size_t size, std::uint32_t origin);
+  bool WalkInPieces(std::size_t size, std::uint32_t origin);
+
   struct Free {
     void operator()(void* region) const { std::free(region); }
   };
 
   std::size_t capacity_ = 0;
   std::unique_ptr<void, Free> region_;
-  std::uint32_t* forward_ = nullptr;   // by row: (next row << 8) | the row's first byte
-  std::uint32_t* backward_ = nullptr;  // by row: (previous row << 8) | its last byte
+  std::uint32_t* vector_ = nullptr;  // by row: (next row << 8) | the row's first byte
+  std::uint8_t* pieces_ = nullptr;   // 4 bytes per row of room for the walks' pieces
   std::uint8_t* column_ = nullptr;
+  std::uint64_t* starts_ = nullptr;  // a bit per row: a walk started there
 };
 
 }  // namespace bzip2

@@ -214,6 +214,32 @@ TEST(BlockDecoder, TakesOrRefusesHandMadeBlocksAsLibbz2Does) {
   }
 }
 
+TEST(BlockDecoder, WalksADamagedColumnAsLibbz2Does) {
+  // A random column is no transform: its rows form many cycles, and the walk from the origin
+  // comes back to it early. Big enough for the walk in pieces.
+  for (const std::uint32_t origin : {0u, 777u, 19'999u}) {
+    assembler::HandMadeBlock made;
+    made.column = std::vector<std::uint8_t>(20'000);
+    const std::string random = RandomBytes(made.column.size(), origin);
+    std::copy(random.begin(), random.end(), made.column.begin());
+    made.origin = origin;
+    BlockDecoder decoder;
+    const std::vector<std::uint8_t> stream = assembler::Stream(made);
+    auto found = FindSingleBlock(stream);
+    ASSERT_TRUE(found);
+    const Decoded ours = Decode(decoder, found->block, found->level);
+    ASSERT_EQ(ours.result, Result::Error);  // the stored CRC is still 0
+    BlockCrc crc;
+    crc.Update(Bytes(ours.bytes));
+    made.crc = crc.Value();
+    const std::string fixed = Text(assembler::Stream(made));
+    EXPECT_EQ(Libbz2(fixed), ours.bytes) << origin;
+    found = FindSingleBlock(Bytes(fixed));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Decode(decoder, found->block, found->level).result, Result::End);
+  }
+}
+
 TEST(BlockDecoder, GivesTheSameBytesInTinyPiecesAsInOne) {
   const std::string input =
       Words(3000) + std::string(700, 'x') + RandomBytes(500, 5) + std::string(4, 'y');
