@@ -93,22 +93,14 @@ bool TDownloaderThread::DownloadFiles() {
   while (!files[writer.Current()].end && files[writer.Current()].size > kLargeFileSize) {
     const std::size_t requested = writer.Current();
     url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[requested].path));
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
-      return fail();
-    }
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-    SetCommonOptions(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    bool ok = false;
-    try {
-      ok = Perform(handle);
-    } catch (...) {
-      curl_easy_cleanup(handle);
-      throw;
-    }
-    curl_easy_cleanup(handle);
+    // The run's one handle for every request of the phase: its connection stays open from one
+    // file to the next, with no new handshake.
+    curl_easy_reset(easyHandle_);
+    curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+    SetCommonOptions(easyHandle_);
+    curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
+    bool ok = Perform(easyHandle_);
     ok = FinishAnswer(writer, ok, "GET");
     if (ok && writer.Current() == requested) {
       transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
