@@ -5,6 +5,7 @@
 # sanitizer runtimes for clang) build the fuzz targets.
 # libxcb-xfixes0-dev lets the window follow a compositing manager that comes and goes;
 # libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
+# lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
 set -eu
 
 PACKAGES="
@@ -14,7 +15,7 @@ PACKAGES="
   qt6-webengine-dev
   xvfb xauth dbus dbus-x11 xcompmgr x11-xserver-utils
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev libfontconfig-dev
-  libcli11-dev
+  libcli11-dev lbzip2
   libgtest-dev libgmock-dev libcpp-httplib-dev
   php-cli curl time strace
   fonts-quattrocento

@@ -1,33 +1,8 @@
 #include "CompressionPool.h"
 
-#include <bzlib.h>
-
 #include <algorithm>
 
 namespace publish {
-
-void CompressPiece(Piece& piece) {
-  // libbz2's bound for any input, with a little to spare.
-  const std::size_t bound = piece.input.size() + piece.input.size() / 100 + 1024;
-  piece.stream.resize(bound);
-  auto produced = static_cast<unsigned>(bound);
-  const int status =
-      BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(piece.stream.data()), &produced,
-                               reinterpret_cast<char*>(piece.input.data()),
-                               static_cast<unsigned>(piece.input.size()), 9, 0, 0);
-  if (status != BZ_OK) {
-    piece.failure = "bzip2 failed (code " + std::to_string(status) + ")";
-    return;
-  }
-  piece.stream.resize(produced);
-  piece.block = bzip2::FindSingleBlock(piece.stream);
-  if (!piece.block || piece.block->level != 9) {
-    piece.block.reset();
-    piece.failure =
-        "a piece of " + std::to_string(piece.input.size()) +
-        " bytes did not become one bzip2 block (a fault of launcher-publish: please report it)";
-  }
-}
 
 CompressionPool::CompressionPool(std::size_t piecesInFlight, std::atomic<std::uint64_t>& progress)
     : capacity_(std::max<std::size_t>(1, piecesInFlight)), progress_(progress) {}

@@ -11,24 +11,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "bzip2/SingleBlock.h"
+#include "Piece.h"
 
 namespace publish {
-
-struct Piece {
-  std::vector<std::uint8_t> input;                // emptied once compressed
-  std::vector<std::uint8_t> stream;               // the piece as a single-block level-9 stream
-  std::optional<bzip2::SingleBlockStream> block;  // in `stream`; nothing when compression failed
-  std::string failure;                            // what went wrong, when it did
-  bool compressed = false;                        // guarded by the pool's lock
-};
-
-// Compresses `piece` as a stream of its own; it must fit one block.
-void CompressPiece(Piece& piece);
 
 class CompressionPool {
  public:
