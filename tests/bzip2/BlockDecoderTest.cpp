@@ -136,7 +136,8 @@ TEST(BlockDecoder, TakesOrRefusesEveryOneBitChangeAsLibbz2Does) {
   };
   BlockDecoder decoder;
   for (const std::string& input : inputs) {
-    const std::string stream = testing_support::Bzip2(input, 9);
+    // Level 1: libbz2 allocates for the level on every one of the many decodes.
+    const std::string stream = testing_support::Bzip2(input, 1);
     const auto found = FindSingleBlock(Bytes(stream));
     ASSERT_TRUE(found);
     for (std::uint64_t bit = found->block.first; bit < found->block.end; ++bit) {
