@@ -5,7 +5,7 @@
 //   bzip2_decode_blocks ours FILE           decodes every block with bzip2::BlockDecoder
 //   bzip2_decode_blocks libbz2 FILE         decodes every block with libbz2, a stream per block
 // Each decoding run prints its output size, time and MB/s (decoding only, the file already
-// read). Built with -DLAUNCHER_BZIP2_BENCH=ON; never part of the product.
+// read). Built with -DLAUNCHER_BZIP2_BENCH=ON; never shipped.
 
 #include <bzlib.h>
 
