@@ -56,7 +56,7 @@ struct DecodePipeline::Segment {
 };
 
 // Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
-void DecodePipeline::DecodeSegment(bzip2::WrappedBlockDecoder& decoder,
+void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
                                    std::vector<std::uint8_t>& scratch, Segment& segment) {
   const bzip2::BlockBits bits = segment.Bits();
   std::vector<std::uint8_t>& output = segment.output;
@@ -75,9 +75,6 @@ void DecodePipeline::DecodeSegment(bzip2::WrappedBlockDecoder& decoder,
       segment.large = true;
       output = {};
       continue;
-    }
-    if (output.empty()) {
-      output.reserve(std::min(kSegmentOutputBytes, 2 * scratch.size()));
     }
     output.insert(output.end(), scratch.begin(),
                   scratch.begin() + static_cast<std::ptrdiff_t>(produced));
@@ -111,7 +108,7 @@ void DecodePipeline::StartWorkers(unsigned count) {
 }
 
 void DecodePipeline::WorkerLoop(std::stop_token stop) {
-  bzip2::WrappedBlockDecoder decoder;
+  bzip2::AnyBlockDecoder decoder;
   std::vector<std::uint8_t> scratch(kPieceBytes);
   for (;;) {
     std::shared_ptr<Segment> segment;
@@ -386,8 +383,8 @@ std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
   if (segment->large) {
     streamingBytes_ = std::move(segment->bytes);
     const std::uint64_t offset = segment->first % 8;
-    streaming_.Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
-                     segment->level);
+    inlineDecoder_.Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
+                         segment->level);
     streamingFirst_ = segment->first;
     streamingEnd_ = segment->end;
     state_ = State::StreamingBlock;
@@ -425,11 +422,11 @@ std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIn
 
 std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
   std::size_t produced = 0;
-  const bzip2::Result result = streaming_.Read(pieceBuffer_, produced);
+  const bzip2::Result result = inlineDecoder_.Read(pieceBuffer_, produced);
   if (result == bzip2::Result::Error) {
     // The same bits decoded whole a moment ago; only a fault of the machine gets here.
     state_ = State::BlockOrEnd;
-    return Trouble(Event::Damaged, streamingFirst_, streaming_.LibraryResult());
+    return Trouble(Event::Damaged, streamingFirst_, inlineDecoder_.LibraryResult());
   }
   if (result == bzip2::Result::End) {
     state_ = State::BlockOrEnd;

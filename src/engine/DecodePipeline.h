@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "bzip2/AnyBlockDecoder.h"
 #include "bzip2/MagicScanner.h"
-#include "bzip2/WrappedBlockDecoder.h"
 
 namespace engine {
 
@@ -86,7 +86,7 @@ class DecodePipeline {
  private:
   enum class State { StreamHeader, BlockOrEnd, StreamingBlock };
 
-  static void DecodeSegment(bzip2::WrappedBlockDecoder& decoder, std::vector<std::uint8_t>& scratch,
+  static void DecodeSegment(bzip2::AnyBlockDecoder& decoder, std::vector<std::uint8_t>& scratch,
                             Segment& segment);
   void StartWorkers(unsigned count);
   void WorkerLoop(std::stop_token stop);
@@ -134,15 +134,14 @@ class DecodePipeline {
   std::span<const std::uint8_t> piece_;
   std::shared_ptr<Segment> taken_;  // the segment whose output piece_ shows
   // A block of a large output, decoded again while it is handed on.
-  bzip2::WrappedBlockDecoder streaming_;
   std::vector<std::uint8_t> streamingBytes_;
   std::uint64_t streamingEnd_ = 0;
-  std::uint32_t streamingCrc_ = 0;
   std::vector<std::uint8_t> pieceBuffer_;
   std::uint64_t streamingFirst_ = 0;
   // Marks tried as the end of the block at the position (0: none yet).
   std::size_t joinTried_ = 0;
-  bzip2::WrappedBlockDecoder inlineDecoder_;
+  // Decodes on the caller's thread: joined stretches, and blocks of a large output.
+  bzip2::AnyBlockDecoder inlineDecoder_;
   std::uint64_t troubleByte_ = 0;
   int libraryResult_ = 0;
 };
