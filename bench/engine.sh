@@ -1,15 +1,20 @@
 #!/bin/sh
-# Update-engine benchmarks, each a ratio against the standard tools measured in the same run:
+# Update-engine benchmarks, each a ratio against standard tools measured in the same run, from
+# the medians of RUNS runs taken in turn (A B A B ...), because a shared machine varies a lot:
 #   1. full check of ~400 MB in a few dozen files (warm cache) against md5sum of the same files
-#   2. download phase of a ~200 MB client over loopback against
-#      `curl -s URL | bzip2 -dc | md5sum` of the same .bz2 files one after another
-#   3. 10,000 small files against one file of the same total compressed size
-#   4. peak resident memory of the launcher during benchmark 2
+#   2. download of one 120 MB semi-compressible file against
+#      `curl URL | lbzip2 -dc -n$(nproc) | md5sum` and `curl URL | bzip2 -dc | md5sum`
+#   3. fresh install of a mixed ~200 MB client (one big file, dozens of medium ones, 2,000
+#      small ones) against all its published streams concatenated and decoded once by
+#      `bzip2 -dc | md5sum` (pure one-core decoding, no per-file cost)
+#   4. 10,000 small files against one file of the same total compressed size
+#   5. peak resident memory of the launcher during 3
 # The server is PHP's built-in server with the real download.php.
-#   bench/engine.sh [SCALE]   (SCALE 1 = the sizes above; 0.25 for a quick look)
+#   bench/engine.sh [SCALE]   (SCALE 1 = the sizes above; 0.25 for a quick look; RUNS=5)
 set -eu
 cd "$(dirname "$0")/.."
 scale=${1:-1}
+runs=${RUNS:-5}
 bin=$(bench/build.sh)
 work=$(mktemp -d "${TMPDIR:-/tmp}/engine-bench.XXXXXX")
 server=""
@@ -19,9 +24,30 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 mb() { awk -v s="$scale" -v m="$1" 'BEGIN { printf "%d", s * m * 1000000 }'; }
+# Seconds one command takes (its output discarded).
+timed() {
+  /usr/bin/time -f "%e" -o "$work/t" sh -c "$1" >/dev/null 2>&1
+  tail -n 1 "$work/t"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# alternate NAME PREPARE_A A PREPARE_B B: runs A and B in turn, each after its (untimed)
+# preparation, and keeps the median seconds of each in $work/NAME.a and $work/NAME.b.
+alternate() {
+  : >"$work/$1.as"
+  : >"$work/$1.bs"
+  i=0
+  while [ $i -lt "$runs" ]; do
+    sh -c "$2"
+    timed "$3" >>"$work/$1.as"
+    sh -c "$4"
+    timed "$5" >>"$work/$1.bs"
+    i=$((i + 1))
+  done
+  median <"$work/$1.as" >"$work/$1.a"
+  median <"$work/$1.bs" >"$work/$1.b"
+}
+ratio() { awk -v a="$(cat "$work/$1.a")" -v b="$(cat "$work/$1.b")" 'BEGIN { printf "%.2f s against %.2f s: %.2fx", b, a, a / b }'; }
 
 port=$(scripts/free-port.sh)
 base="http://127.0.0.1:$port"
@@ -38,6 +64,8 @@ setup() {
   "$bin/tools/skinwright/skinwright" settings set "$3/launcher" --base-url "$base/$2/" \
     --game-path game >/dev/null
 }
+# What a fresh install starts from: the launcher alone.
+fresh() { echo "find '$1' -mindepth 1 ! -name launcher -delete"; }
 
 echo "== 1. Full check against md5sum"
 mkdir -p "$work/check"
@@ -47,25 +75,42 @@ setup "$work/check" check "$work/check-player"
 cp "$work/check/"*.bin "$work/check-player/"
 cat "$work/check/"*.bin >/dev/null
 "$work/check-player/launcher" --headless >/dev/null   # saves the list: later runs are quick
-start=$(now); md5sum "$work/check/"*.bin >/dev/null; t_md5=$(elapsed "$start" "$(now)")
-start=$(now); "$work/check-player/launcher" --headless --full-check >/dev/null
-t_check=$(elapsed "$start" "$(now)")
+alternate check true "md5sum '$work/check/'*.bin" true \
+  "'$work/check-player/launcher' --headless --full-check"
 
-echo "== 2. Download phase against curl | bzip2 -dc | md5sum"
-bench/make-client.sh "$(awk -v s="$scale" 'BEGIN { printf "%d", s * 200 }')" "$work/dl"
-setup "$work/dl" dl "$work/dl-player"
-find "$work/www/dl" -name '*.bz2' -exec cat {} + >/dev/null
-start=$(now)
-(cd "$work/www/dl" && find . -name '*.bz2' | sed 's|^\./||') | while read -r f; do
-  curl -s "$base/dl/$f" | bzip2 -dc | md5sum >/dev/null
+echo "== 2. One 120 MB file against lbzip2 and bzip2"
+mkdir -p "$work/big"
+part=$(mb 10)
+for i in 1 2 3 4; do
+  head -c "$part" /dev/urandom
+  seq -f "row %g of the table; flags=0x00ff; name='item'" $((i * 1000000)) 20000000 | head -c "$part"
+  head -c "$part" /dev/urandom | base64 -w 76 | head -c "$part"
+done >"$work/big/big.dat"
+setup "$work/big" big "$work/big-player"
+cat "$work/www/big/big.dat.bz2" >/dev/null
+alternate big-lbzip2 true "curl -s '$base/big/big.dat.bz2' | lbzip2 -dc -n$(nproc) | md5sum" \
+  "$(fresh "$work/big-player")" "'$work/big-player/launcher' --headless"
+alternate big-bzip2 true "curl -s '$base/big/big.dat.bz2' | bzip2 -dc | md5sum" \
+  "$(fresh "$work/big-player")" "'$work/big-player/launcher' --headless"
+
+echo "== 3. A mixed client against its streams decoded as one"
+bench/make-client.sh "$(awk -v s="$scale" 'BEGIN { printf "%d", s * 160 }')" "$work/mixed"
+head -c "$(mb 30)" /dev/urandom | base64 -w 76 >"$work/mixed/big.pak"
+mkdir -p "$work/mixed/small"
+small_mixed=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 2000 }')
+i=0
+while [ $i -lt "$small_mixed" ]; do
+  seq -f "entry %g" "$i" $((i + 200)) >"$work/mixed/small/s$i.txt"
+  i=$((i + 1))
 done
-t_pipe=$(elapsed "$start" "$(now)")
-start=$(now)
-/usr/bin/time -f "%M" -o "$work/rss" "$work/dl-player/launcher" --headless >/dev/null
-t_dl=$(elapsed "$start" "$(now)")
-rss_kb=$(tail -n 1 "$work/rss")
+setup "$work/mixed" mixed "$work/mixed-player"
+find "$work/www/mixed" -name '*.bz2' -exec cat {} + >"$work/mixed-streams.bz2"
+alternate mixed true "bzip2 -dc '$work/mixed-streams.bz2' | md5sum" \
+  "$(fresh "$work/mixed-player")" \
+  "/usr/bin/time -f %M -a -o '$work/rss' '$work/mixed-player/launcher' --headless"
+rss_kb=$(sort -n "$work/rss" | tail -n 1)
 
-echo "== 3. 10,000 small files against one file of the same compressed size"
+echo "== 4. 10,000 small files against one file of the same compressed size"
 mkdir -p "$work/small"
 small=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 10000 }')
 for d in $(seq 0 99); do mkdir -p "$work/small/s$d"; done
@@ -79,15 +124,16 @@ compressed=$(find "$work/www/small" -name '*.bz2' -printf '%s\n' | awk '{ s += $
 mkdir -p "$work/one"
 head -c "$compressed" /dev/urandom >"$work/one/one.bin"
 setup "$work/one" one "$work/one-player"
-start=$(now); "$work/small-player/launcher" --headless >/dev/null; t_small=$(elapsed "$start" "$(now)")
-start=$(now); "$work/one-player/launcher" --headless >/dev/null; t_one=$(elapsed "$start" "$(now)")
+alternate small "$(fresh "$work/one-player")" "'$work/one-player/launcher' --headless" \
+  "$(fresh "$work/small-player")" "'$work/small-player/launcher' --headless"
 
+cores=$(nproc)
 echo
-echo "cores: $(nproc)"
-awk -v a="$t_md5" -v b="$t_check" 'BEGIN {
-  printf "1. full check: md5sum %.2f s, launcher %.2f s: %.2fx (goal: at least 1.8x on two cores)\n", a, b, a / b }'
-awk -v a="$t_pipe" -v b="$t_dl" -v mb="$(du -sm "$work/www/dl" | cut -f1)" 'BEGIN {
-  printf "2. download of %d MB compressed: curl|bzip2|md5sum %.2f s, launcher %.2f s: %.2fx (goal: at least 0.95x)\n", mb, a, b, a / b }'
-awk -v a="$t_one" -v b="$t_small" -v n="$small" 'BEGIN {
-  printf "3. %d small files %.2f s, one file %.2f s: %.2fx (goal: at least 0.5x)\n", n, b, a, a / b }'
-awk -v k="$rss_kb" 'BEGIN { printf "4. peak resident memory during 2: %.1f MB (goal: at most 64 MB)\n", k / 1000 }'
+echo "cores: $cores, medians of $runs runs taken in turn"
+echo "1. full check of 400 MB, launcher against md5sum: $(ratio check) (goal: at least 1.8x)"
+echo "2. one 120 MB file, launcher against curl|lbzip2 -n$cores|md5sum: $(ratio big-lbzip2) (goal: at least 0.9x)"
+echo "   launcher against curl|bzip2|md5sum: $(ratio big-bzip2) (goal: at least 1.8x on two cores)"
+echo "3. mixed client, launcher against its streams through bzip2 -dc|md5sum: $(ratio mixed) (goal: at least 1.6x)"
+echo "4. $small small files against one file of their compressed size: $(ratio small) (goal: at least 0.85x)"
+awk -v k="$rss_kb" -v c="$cores" 'BEGIN {
+  printf "5. peak resident memory during 3: %.1f MB (goal: at most %d MB)\n", k / 1000, 64 + 16 * c }'

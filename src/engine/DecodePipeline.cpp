@@ -233,8 +233,9 @@ void DecodePipeline::MakeSegments() {
         scanLevel_ = header[3] - '0';
       }
     }
-    if (next.bit - find.bit > MaxBlockBits(scanLevel_)) {
-      continue;  // no block is that long: the sequence decides what it is
+    if (next.bit - find.bit > MaxBlockBits(scanLevel_) ||
+        next.bit - find.bit < options_.smallestHandedOnBytes * 8) {
+      continue;  // decoded in turn; and no block is that long: the sequence says what it is
     }
     auto segment = NewSegment(find.bit, next.bit, scanLevel_);
     segments_.push_back(segment);

@@ -46,6 +46,9 @@ class DecodePipeline {
   struct Options {
     unsigned workers = 0;  // 0: one per core
     std::stop_token stop;
+    // A stretch shorter than this is decoded by the caller when its turn comes: handing it to
+    // a worker and back would cost more than decoding it (a batch of small files is thousands).
+    std::uint64_t smallestHandedOnBytes = 16u << 10;
   };
 
   explicit DecodePipeline(Options options);

@@ -60,7 +60,8 @@ struct Transcript {
 // Pushes `input` in pieces of `piece` bytes, taking every event that is ready after each.
 Transcript Decode(const std::string& input, std::size_t piece, std::size_t expectedStreams = 0,
                   unsigned workers = 2) {
-  DecodePipeline pipeline({workers, {}});
+  // Every stretch goes to the workers, however small, unless there is only one worker.
+  DecodePipeline pipeline({workers, {}, workers == 1 ? 16u << 10 : 0});
   Transcript t;
   auto take = [&](DecodePipeline::Wait wait) {
     for (;;) {
