@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bzip2/BitCopy.h"
+#include "bzip2/BitWriter.h"
 #include "bzip2/SingleBlock.h"
 
 namespace bzip2 {
@@ -25,14 +25,13 @@ class StreamJoiner {
 
   // The stream's whole bytes written so far, for the caller to write out, so that a long stream
   // never waits in memory whole. The bits of an unfinished byte stay.
-  std::vector<std::uint8_t> TakeBytes();
+  std::vector<std::uint8_t> TakeBytes() { return writer_.TakeWholeBytes(); }
 
   // Ends the stream and returns the bytes not taken yet. Nothing may be appended after it.
   std::vector<std::uint8_t> Finish();
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  BitAppender writer_{bytes_};
+  BitWriter writer_;
   std::uint32_t streamCrc_ = 0;
 };
 
