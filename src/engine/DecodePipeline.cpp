@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bzip2/AnyBlockDecoder.h"
 #include "bzip2/BitCopy.h"
 #include "bzip2/Bits.h"
 #include "bzip2/Crc.h"
@@ -87,7 +88,8 @@ void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
   }
 }
 
-DecodePipeline::DecodePipeline(Options options) : options_(std::move(options)) {
+DecodePipeline::DecodePipeline(Options options)
+    : options_(std::move(options)), inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
   pieceBuffer_.resize(kPieceBytes);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   StartWorkers(options_.workers == 0 ? cores : options_.workers);
@@ -384,8 +386,8 @@ std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
   if (segment->large) {
     streamingBytes_ = std::move(segment->bytes);
     const std::uint64_t offset = segment->first % 8;
-    inlineDecoder_.Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
-                         segment->level);
+    inlineDecoder_->Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
+                          segment->level);
     streamingFirst_ = segment->first;
     streamingEnd_ = segment->end;
     state_ = State::StreamingBlock;
@@ -414,7 +416,7 @@ std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIn
       return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
     }
     auto segment = NewSegment(position_, end, level_);
-    DecodeSegment(inlineDecoder_, pieceBuffer_, *segment);
+    DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
     if (segment->result == bzip2::Result::End) {
       return TakeBlock(segment);
     }
@@ -423,11 +425,11 @@ std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIn
 
 std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
   std::size_t produced = 0;
-  const bzip2::Result result = inlineDecoder_.Read(pieceBuffer_, produced);
+  const bzip2::Result result = inlineDecoder_->Read(pieceBuffer_, produced);
   if (result == bzip2::Result::Error) {
     // The same bits decoded whole a moment ago; only a fault of the machine gets here.
     state_ = State::BlockOrEnd;
-    return Trouble(Event::Damaged, streamingFirst_, inlineDecoder_.LibraryResult());
+    return Trouble(Event::Damaged, streamingFirst_, inlineDecoder_->LibraryResult());
   }
   if (result == bzip2::Result::End) {
     state_ = State::BlockOrEnd;

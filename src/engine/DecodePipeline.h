@@ -24,8 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "bzip2/AnyBlockDecoder.h"
 #include "bzip2/MagicScanner.h"
+
+namespace bzip2 {
+class AnyBlockDecoder;
+}
 
 namespace engine {
 
@@ -144,7 +147,7 @@ class DecodePipeline {
   // Marks tried as the end of the block at the position (0: none yet).
   std::size_t joinTried_ = 0;
   // Decodes on the caller's thread: joined stretches, and blocks of a large output.
-  bzip2::AnyBlockDecoder inlineDecoder_;
+  std::unique_ptr<bzip2::AnyBlockDecoder> inlineDecoder_;
   std::uint64_t troubleByte_ = 0;
   int libraryResult_ = 0;
 };

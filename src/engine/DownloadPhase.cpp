@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "engine/CurlSession.h"
 #include "engine/Dialogs.h"
 #include "engine/DiskPath.h"
 #include "engine/DownloaderThread.h"
@@ -95,12 +96,12 @@ bool TDownloaderThread::DownloadFiles() {
     url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[requested].path));
     // The run's one handle for every request of the phase: its connection stays open from one
     // file to the next, with no new handshake.
-    curl_easy_reset(easyHandle_);
-    curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-    SetCommonOptions(easyHandle_);
-    curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
-    bool ok = Perform(easyHandle_);
+    curl_easy_reset(curl_->easy());
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+    SetCommonOptions();
+    curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+    bool ok = Perform();
     ok = FinishAnswer(writer, ok, "GET");
     if (ok && writer.Current() == requested) {
       transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
@@ -114,13 +115,13 @@ bool TDownloaderThread::DownloadFiles() {
   }
 
   // Batches.
-  curl_easy_reset(easyHandle_);
-  curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-  SetCommonOptions(easyHandle_);
-  curl_easy_setopt(easyHandle_, CURLOPT_POST, 1L);
+  curl_easy_reset(curl_->easy());
+  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+  SetCommonOptions();
+  curl_easy_setopt(curl_->easy(), CURLOPT_POST, 1L);
   url = Utf16ToUtf8(settings.baseUrl) + "download.php";
-  curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
 
   // The first answer that is not a bzip2 stream at an entry makes the batch start again there;
   // the second at the same entry fails the phase.
@@ -133,9 +134,9 @@ bool TDownloaderThread::DownloadFiles() {
       batch.push_back(ToUtf8(files[j].path));
     }
     body = BatchBody(batch);
-    curl_easy_setopt(easyHandle_, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl_->easy(), CURLOPT_POSTFIELDS, body.c_str());
     writer.ClearDecoderResult();
-    if (!FinishAnswer(writer, Perform(easyHandle_), "POST")) {
+    if (!FinishAnswer(writer, Perform(), "POST")) {
       const std::size_t at = writer.Current();
       if (writer.DecoderResult() == StreamWriter::kNotBzip2Result && files[at].path != retryPath &&
           !Terminated()) {

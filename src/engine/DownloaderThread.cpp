@@ -1,5 +1,7 @@
 #include "engine/DownloaderThread.h"
 
+#include "engine/CurlSession.h"
+
 #include <cstdlib>
 #include <stop_token>
 
@@ -222,15 +224,14 @@ void TDownloaderThread::Execute() {
   bool succeeded = false;
   bool replaced = false;
   try {
-    multi_ = curl_multi_init();
-    easyHandle_ = curl_easy_init();
-    if (multi_ == nullptr || easyHandle_ == nullptr) {
+    curl_ = std::make_unique<CurlSession>();
+    if (!curl_->Usable()) {
       ReportFailedTransfer(u"", u"libcurl could not set up a transfer (out of memory?)");
       EndSteps();
       throw std::runtime_error("");  // ends below, as a failed run, after the handles go
     }
     // A stop wakes a transfer that waits for the network at once.
-    const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(multi_); });
+    const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(curl_->multi()); });
     Sync([this] {
       settings.downloadLabel->SetVisible(true);
       settings.speedLabel->SetVisible(true);
@@ -244,26 +245,26 @@ void TDownloaderThread::Execute() {
     // The update list.
     url = Utf16ToUtf8(settings.baseUrl) + "files.xml";
     body.clear();
-    SetCommonOptions(easyHandle_);
-    curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::ListWriteCallback);
-    curl_easy_setopt(easyHandle_, CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
-    curl_easy_setopt(easyHandle_, CURLOPT_HEADERDATA, this);
+    SetCommonOptions();
+    curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::ListWriteCallback);
+    curl_easy_setopt(curl_->easy(), CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
+    curl_easy_setopt(curl_->easy(), CURLOPT_HEADERDATA, this);
     SetLabelsVisible(true, true);
     fields.SetSpeed(u"");
     Apply();
     lastTick = Tick();
-    bool listFetched = Perform(easyHandle_);
+    bool listFetched = Perform();
     // An error page is no list: a 404 or 500 is a failed transfer like a lost connection.
     long status = 0;
-    curl_easy_getinfo(easyHandle_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl_->easy(), CURLINFO_RESPONSE_CODE, &status);
     if (listFetched && (status < 200 || status >= 300)) {
       listFetched = false;
       transferFailure_ = Utf8ToUtf16("GET " + url + ": the server answered with HTTP status " +
                                      std::to_string(status) + " instead of the list");
     }
-    curl_easy_reset(easyHandle_);
+    curl_easy_reset(curl_->easy());
     if (!listFetched) {
       if (!Terminated()) {
         ReportFailedTransfer(u"");
@@ -336,14 +337,7 @@ void TDownloaderThread::Execute() {
     succeeded = false;
   }
   // A run stopped by an error skips the end steps, but not the release of its handles.
-  if (easyHandle_ != nullptr) {
-    curl_easy_cleanup(easyHandle_);
-    easyHandle_ = nullptr;
-  }
-  if (multi_ != nullptr) {
-    curl_multi_cleanup(multi_);
-    multi_ = nullptr;
-  }
+  curl_.reset();
   files_ = nullptr;
   outcome_ = replaced       ? RunOutcome::Replaced
              : Terminated() ? RunOutcome::Stopped

@@ -6,14 +6,13 @@
 // Transfer.cpp (libcurl set-up, progress and the speed floor), StreamWriter (decoding into
 // files), CheckFiles.cpp (local verification), DownloadPhase.cpp (requests), SelfReplace.cpp.
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +27,8 @@
 #include "engine/UpdateList.h"
 
 namespace engine {
+
+struct CurlSession;
 
 // The caption of the application's standard error report when the product has no name of its
 // own (DownloadSettings::applicationTitle).
@@ -93,7 +94,8 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
                const std::u16string& details) override;
 
   // Transfers.
-  void SetCommonOptions(CURL* handle);
+  // The options of every request, on the run's handle (after it was reset for a request).
+  void SetCommonOptions();
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* run);
   static std::size_t ListWriteCallback(char* data, std::size_t size, std::size_t count, void* run);
   static std::size_t StreamWriteCallback(char* data, std::size_t size, std::size_t count,
@@ -103,8 +105,8 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   void ShowStalledSpeed();  // the speed falls while no bytes arrive
   // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
   // callback's error.
-  bool Perform(CURL* handle);
-  void DescribeFailure(CURL* handle, CURLcode result, bool tooSlow);
+  bool Perform();
+  void DescribeFailure(int curlResult, bool tooSlow);
   // After a transfer of streams: the writer takes the rest of the answer. False when the
   // transfer failed or the rest did not decode (transferFailure_ then says why).
   bool FinishAnswer(StreamWriter& writer, bool ok, const char* method);
@@ -132,18 +134,16 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   Fields fields;
 
   UiThread& ui_;
-  CURLM* multi_ = nullptr;
-  CURL* easyHandle_ = nullptr;
+  std::unique_ptr<CurlSession> curl_;       // while Execute runs
   std::vector<File>* files_ = nullptr;      // the list Execute works on
   StreamWriter* writer_ = nullptr;          // the writer of the transfer under way
   std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
   int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
   std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;          // total bar's maximum as last applied
-  std::exception_ptr callbackError_;        // an error raised inside a libcurl callback
-  std::u16string transferFailure_;          // what went wrong in the last failed transfer
-  char errorBuffer_[CURL_ERROR_SIZE] = {};  // libcurl's own words for it
-  std::chrono::nanoseconds uiWait_{0};      // time spent waiting for the window in this run
+  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
+  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
+  std::u16string transferFailure_;      // what went wrong in the last failed transfer
+  std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
   std::filesystem::path selfExecutable_;
   std::function<bool(const std::filesystem::path&)> restart_;
   std::atomic<RunOutcome> outcome_{RunOutcome::Running};

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/CurlSession.h"
 #include "engine/Dialogs.h"
 #include "engine/DiskPath.h"
 #include "engine/DownloaderThread.h"
@@ -55,14 +56,14 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   writer.Begin(0);
 
   url = SelfFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(self.path));
-  curl_easy_setopt(easyHandle_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easyHandle_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easyHandle_, CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-  SetCommonOptions(easyHandle_);
+  curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
+  SetCommonOptions();
   lastTick = Tick();
   bool ok = false;
   try {
-    ok = FinishAnswer(writer, Perform(easyHandle_), "GET");
+    ok = FinishAnswer(writer, Perform(), "GET");
   } catch (...) {
     writer_ = nullptr;
     throw;

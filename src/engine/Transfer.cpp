@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/CurlSession.h"
 #include "engine/DownloaderThread.h"
 #include "engine/ProgressText.h"
 #include "engine/SpeedFloor.h"
@@ -32,7 +33,8 @@ std::string WriterFailure(bool notBzip2) {
 
 }  // namespace
 
-void TDownloaderThread::SetCommonOptions(CURL* handle) {
+void TDownloaderThread::SetCommonOptions() {
+  CURL* handle = curl_->easy();
   if (settings.skipPeerVerification) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
   }
@@ -44,14 +46,16 @@ void TDownloaderThread::SetCommonOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curl_->error);
   if (settings.limits.speedLimitBytesPerSecond > 0) {
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE,
                      static_cast<curl_off_t>(settings.limits.speedLimitBytesPerSecond));
   }
 }
 
-bool TDownloaderThread::Perform(CURL* handle) {
+bool TDownloaderThread::Perform() {
+  CURL* handle = curl_->easy();
+  CURLM* multi = curl_->multi();
   callbackError_ = nullptr;
   SpeedFloor floor(EffectiveSpeedFloor(settings.limits.speedFloorBytesPerSecond,
                                        settings.limits.speedLimitBytesPerSecond),
@@ -60,19 +64,19 @@ bool TDownloaderThread::Perform(CURL* handle) {
   const auto waitedBefore = uiWait_;
   CURLcode result = CURLE_OK;
   bool tooSlow = false;
-  errorBuffer_[0] = '\0';
-  if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
+  curl_->error[0] = '\0';
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) {
     return false;
   }
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     bool done = false;
     int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
         result = message->data.result;
         done = true;
@@ -100,14 +104,14 @@ bool TDownloaderThread::Perform(CURL* handle) {
       break;
     }
     ShowStalledSpeed();
-    curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+    curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
   }
-  curl_multi_remove_handle(multi_, handle);
+  curl_multi_remove_handle(multi, handle);
   if (callbackError_) {
     std::rethrow_exception(std::exchange(callbackError_, nullptr));
   }
   if (result != CURLE_OK) {
-    DescribeFailure(handle, result, tooSlow);
+    DescribeFailure(result, tooSlow);
   }
   return result == CURLE_OK;
 }
@@ -127,7 +131,9 @@ bool TDownloaderThread::FinishAnswer(StreamWriter& writer, bool ok, const char* 
   return ok;
 }
 
-void TDownloaderThread::DescribeFailure(CURL* handle, CURLcode result, bool tooSlow) {
+void TDownloaderThread::DescribeFailure(int curlResult, bool tooSlow) {
+  CURL* handle = curl_->easy();
+  const auto result = static_cast<CURLcode>(curlResult);
   const char* method = nullptr;
   const char* address = nullptr;
   long status = 0;
@@ -145,7 +151,7 @@ void TDownloaderThread::DescribeFailure(CURL* handle, CURLcode result, bool tooS
   } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr) {
     reason = WriterFailure(writer_->DecoderResult() == StreamWriter::kNotBzip2Result);
   } else {
-    reason = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
+    reason = curl_->error[0] != '\0' ? curl_->error : curl_easy_strerror(result);
   }
   if (status >= 300) {
     reason += " (HTTP status " + std::to_string(status) + ")";
