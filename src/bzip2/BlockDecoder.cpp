@@ -53,7 +53,16 @@ Result BlockDecoder::Fail(std::string text) {
   return Result::Error;
 }
 
-Result BlockDecoder::Start(const BlockBits& bits, int level) {
+Result BlockDecoder::Start(const BlockBits& bits, int level, EndRule rule) {
+  ranOutOfBits_ = false;
+  BitReader reader;
+  const Result result = Begin(bits, level, rule, reader);
+  // Bits read past the end: the block may be whole in a longer stretch.
+  ranOutOfBits_ = result == Result::Error && !unsupported_ && reader.Position() > bits.end;
+  return result;
+}
+
+Result BlockDecoder::Begin(const BlockBits& bits, int level, EndRule rule, BitReader& reader) {
   state_ = State::Idle;
   unsupported_ = false;
   error_.clear();
@@ -68,7 +77,7 @@ Result BlockDecoder::Start(const BlockBits& bits, int level) {
     return Fail("longer than any block of level " + std::to_string(level));
   }
 
-  BitReader reader(bits.bytes, bits.first);
+  reader = BitReader(bits.bytes, bits.first);
   const std::uint64_t magic = (std::uint64_t{reader.Read(24)} << 24) | reader.Read(24);
   if (magic != kBlockMagic) {
     return Fail("no block magic");
@@ -107,7 +116,7 @@ Result BlockDecoder::Start(const BlockBits& bits, int level) {
 
   const std::size_t capacity = static_cast<std::size_t>(level) * kBytesPerLevel;
   transform_.Reserve(capacity);
-  if (DecodeSymbols(reader, bits.end, selectorsUsed, alphabetSize, capacity) != Result::Ok) {
+  if (DecodeSymbols(reader, bits.end, rule, selectorsUsed, alphabetSize, capacity) != Result::Ok) {
     return Result::Error;
   }
   if (origin >= columnSize_) {
@@ -178,7 +187,7 @@ Result BlockDecoder::ReadTables(BitReader& reader, int alphabetSize, std::uint32
   return Result::Ok;
 }
 
-Result BlockDecoder::DecodeSymbols(BitReader& reader, std::uint64_t end,
+Result BlockDecoder::DecodeSymbols(BitReader& reader, std::uint64_t end, EndRule rule,
                                    std::uint32_t selectorsUsed, int alphabetSize,
                                    std::size_t capacity) {
   // The move-to-front list holds the byte values themselves; padded for word-wide moves.
@@ -226,7 +235,11 @@ Result BlockDecoder::DecodeSymbols(BitReader& reader, std::uint64_t end,
       }
       if (symbol == endOfBlock) {
         columnSize_ = size;
-        if (reader.Position() != end) {
+        endBit_ = reader.Position();
+        if (endBit_ > end) {
+          return Fail("the symbols run past the block's end");
+        }
+        if (rule == EndRule::Exact && endBit_ != end) {
           return Fail("the end-of-block symbol ends at bit " + std::to_string(reader.Position()) +
                       ", not at the block's end " + std::to_string(end));
         }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "bzip2/BitReader.h"
 #include "bzip2/HuffmanTable.h"
 #include "bzip2/InverseTransform.h"
 #include "bzip2/Result.h"
@@ -28,7 +29,15 @@ class BlockDecoder {
   // bounds); Error otherwise (ErrorText() says what). A block marked as randomised (the old
   // format's randomisation bit) gives Error with Unsupported() true, so the caller can fall back
   // to libbz2.
-  Result Start(const BlockBits& bits, int level);
+  //
+  // With EndRule::AtMost the block may end anywhere up to bits.end: EndBit() then says where
+  // its end-of-block symbol ended, which is where whatever follows the block begins. Either
+  // way, RanOutOfBits() after an Error says that the bits ended before the block did: a longer
+  // stretch may hold it whole.
+  enum class EndRule { Exact, AtMost };
+  Result Start(const BlockBits& bits, int level, EndRule rule = EndRule::Exact);
+  std::uint64_t EndBit() const { return endBit_; }
+  bool RanOutOfBits() const { return ranOutOfBits_; }
   // Writes up to out.size() bytes of the block's output into out and sets `produced`. Ok: more to
   // come; End: the block's whole output came out and its CRC equals the stored one; Error: the
   // CRC differs, or the block's bytes end after four equal bytes without the count that must
@@ -44,13 +53,16 @@ class BlockDecoder {
 
   Result Fail(std::string text);
   Result ReadTables(BitReader& reader, int alphabetSize, std::uint32_t& selectorsUsed);
-  Result DecodeSymbols(BitReader& reader, std::uint64_t end, std::uint32_t selectorsUsed,
-                       int alphabetSize, std::size_t capacity);
+  Result Begin(const BlockBits& bits, int level, EndRule rule, BitReader& reader);
+  Result DecodeSymbols(BitReader& reader, std::uint64_t end, EndRule rule,
+                       std::uint32_t selectorsUsed, int alphabetSize, std::size_t capacity);
 
   enum class State { Idle, Reading, Finished };
 
   State state_ = State::Idle;
   bool unsupported_ = false;
+  bool ranOutOfBits_ = false;
+  std::uint64_t endBit_ = 0;
   std::string error_;
   std::uint32_t storedCrc_ = 0;
 

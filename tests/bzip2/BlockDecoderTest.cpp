@@ -9,6 +9,7 @@
 
 #include "bzip2/BlockAssembler.h"
 #include "bzip2/Crc.h"
+#include "bzip2/MagicScanner.h"
 #include "bzip2/SingleBlock.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
@@ -301,6 +302,57 @@ TEST(BlockDecoder, LeavesRandomisedBlocksToLibbz2) {
   BlockDecoder decoder;
   EXPECT_EQ(decoder.Start(found->block, found->level), Result::Error);
   EXPECT_TRUE(decoder.Unsupported());
+}
+
+}  // namespace
+}  // namespace bzip2
+
+namespace bzip2 {
+namespace {
+
+TEST(BlockDecoder, FindsWhereABlockEndsWhenToldOnlyWhereItMayEnd) {
+  // Three blocks of level 1 back to back, found by their marks.
+  const std::string stream = testing_support::Bzip2(RandomBytes(250000, 11), 1);
+  std::vector<MagicFind> finds;
+  MagicScanner().Scan(Bytes(stream), finds);
+  ASSERT_EQ(finds.size(), 4u);
+  const std::uint64_t first = finds[0].bit;
+  const std::uint64_t second = finds[1].bit;
+  BlockDecoder decoder;
+  const std::string exact = Decode(decoder, {Bytes(stream), first, second}, 1).bytes;
+
+  // Up to the end of the stream: the block ends where the next one begins.
+  ASSERT_EQ(
+      decoder.Start({Bytes(stream), first, stream.size() * 8}, 1, BlockDecoder::EndRule::AtMost),
+      Result::Ok);
+  EXPECT_EQ(decoder.EndBit(), second);
+  std::string bytes;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  Result result = Result::Ok;
+  while (result == Result::Ok) {
+    std::size_t produced = 0;
+    result = decoder.Read(buffer, produced);
+    bytes.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+  }
+  EXPECT_EQ(result, Result::End);
+  EXPECT_TRUE(bytes == exact);
+
+  // Too few bits is running out; too many for an exact end is not.
+  const struct {
+    const char* what;
+    std::uint64_t end;
+    BlockDecoder::EndRule rule;
+    bool ranOut;
+  } cases[] = {
+      {"one bit short, at most", second - 1, BlockDecoder::EndRule::AtMost, true},
+      {"half the block, at most", (first + second) / 2, BlockDecoder::EndRule::AtMost, true},
+      {"one bit short, exact", second - 1, BlockDecoder::EndRule::Exact, true},
+      {"one bit long, exact", second + 1, BlockDecoder::EndRule::Exact, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decoder.Start({Bytes(stream), first, c.end}, 1, c.rule), Result::Error) << c.what;
+    EXPECT_EQ(decoder.RanOutOfBits(), c.ranOut) << c.what;
+  }
 }
 
 }  // namespace
