@@ -135,4 +135,37 @@ TEST(CompressFile, PiecesOnSeveralThreadsBecomeOneStreamThatBzip2Reads) {
   }
 }
 
+TEST(CompressFile, FilesThatShareASmallPoolEachGetTheirOwnBlocksInOrder) {
+  // Two owners and a helper share room for two pieces: owners wait for room, compress each
+  // other's pieces and must still write only their own, in order.
+  testing_support::TempDir dir;
+  const std::string inputs[] = {WithoutRuns(1900000, 6), Text(2000000)};
+  std::atomic<std::uint64_t> progress{0};
+  publish::CompressionPool pool(2, progress);
+  std::string failures[std::size(inputs)];
+  {
+    Helpers helpers(pool, 1);
+    std::vector<std::jthread> owners;
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+      const fs::path source = dir / ("input" + std::to_string(i));
+      testing_support::WriteFile(source, inputs[i]);
+      owners.emplace_back([&pool, &failure = failures[i], source] {
+        try {
+          publish::CompressFile(source, source.string() + ".bz2", pool);
+        } catch (const std::exception& error) {
+          failure = error.what();
+        }
+      });
+    }
+  }
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    const std::string stream =
+        testing_support::ReadFile(dir / ("input" + std::to_string(i) + ".bz2"));
+    EXPECT_EQ(failures[i], "");
+    EXPECT_NO_THROW(EXPECT_TRUE(testing_support::Bunzip2(stream) == inputs[i])) << i;
+    EXPECT_EQ(CountMarks(stream).blocks, 3) << i;
+  }
+  EXPECT_EQ(progress, inputs[0].size() + inputs[1].size());
+}
+
 }  // namespace
