@@ -2,8 +2,6 @@
 // Decodes any block: with our own decoder, and with libbz2 the blocks of the old randomised
 // kind, which ours leaves to it.
 
-#include <bzlib.h>
-
 #include "bzip2/BlockDecoder.h"
 #include "bzip2/WrappedBlockDecoder.h"
 
@@ -11,20 +9,17 @@ namespace bzip2 {
 
 class AnyBlockDecoder {
  public:
-  Result Start(const BlockBits& bits, int level) {
-    usingLibrary_ = false;
-    const Result result = own_.Start(bits, level);
-    if (result == Result::Error && own_.Unsupported()) {
-      usingLibrary_ = true;
-      return library_.Start(bits, level);
-    }
-    return result;
-  }
-  Result Read(std::span<std::uint8_t> out, std::size_t& produced) {
-    return usingLibrary_ ? library_.Read(out, produced) : own_.Read(out, produced);
-  }
+  using EndRule = BlockDecoder::EndRule;
+
+  // libbz2 needs the block's exact end: a randomised block with an open end gives Error, with
+  // Unsupported() true.
+  Result Start(const BlockBits& bits, int level, EndRule rule = EndRule::Exact);
+  Result Read(std::span<std::uint8_t> out, std::size_t& produced);
+  std::uint64_t EndBit() const { return own_.EndBit(); }
+  bool RanOutOfBits() const { return !usingLibrary_ && own_.RanOutOfBits(); }
+  bool Unsupported() const { return own_.Unsupported(); }
   // What libbz2 says of a block that failed (ours fails only where libbz2 says BZ_DATA_ERROR).
-  int LibraryResult() const { return usingLibrary_ ? library_.LibraryResult() : BZ_DATA_ERROR; }
+  int LibraryResult() const;
 
  private:
   BlockDecoder own_;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "bzip2/AnyBlockDecoder.h"
-#include "bzip2/BitCopy.h"
 #include "bzip2/Bits.h"
 #include "bzip2/Crc.h"
 
@@ -21,6 +20,7 @@ constexpr std::size_t kSegmentOutputBytes = 4u << 20;
 constexpr std::size_t kPieceBytes = 1u << 20;
 // Stretches handed to the workers and not yet taken, per worker.
 constexpr std::size_t kSegmentsPerWorker = 2;
+constexpr std::size_t kMostFindsHeld = 1u << 16;
 // Received bytes held beyond the position before the caller is asked to wait.
 constexpr std::uint64_t kHeldBytesBase = 8u << 20;
 constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
@@ -47,6 +47,9 @@ struct DecodePipeline::Segment {
   bzip2::Result result = bzip2::Result::Error;
   int libraryResult = BZ_OK;
   std::uint32_t crc = 0;
+  bool openEnd = false;  // `end` is only where the block may end; the decode sets it
+  bool ranOutOfBits = false;
+  bool unsupported = false;
   bool large = false;  // the output passed kSegmentOutputBytes and was not kept
   std::vector<std::uint8_t> output;
 
@@ -65,7 +68,12 @@ void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
       bzip2::ReadBits(segment.bytes, bits.first + bzip2::kMagicBits, 32));
   output.clear();
   segment.large = false;
-  bzip2::Result result = decoder.Start(bits, segment.level);
+  bzip2::Result result = decoder.Start(bits, segment.level,
+                                       segment.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
+                                                       : bzip2::AnyBlockDecoder::EndRule::Exact);
+  if (result == bzip2::Result::Ok && segment.openEnd) {
+    segment.end = segment.first + (decoder.EndBit() - bits.first);
+  }
   while (result == bzip2::Result::Ok) {
     std::size_t produced = 0;
     result = decoder.Read(scratch, produced);
@@ -82,6 +90,8 @@ void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
   }
   segment.result = result;
   segment.libraryResult = decoder.LibraryResult();
+  segment.ranOutOfBits = decoder.RanOutOfBits();
+  segment.unsupported = decoder.Unsupported();
   if (result != bzip2::Result::End) {
     output = {};
     segment.large = false;
@@ -155,14 +165,18 @@ void DecodePipeline::Reset() {
   taken_.reset();
   troubleByte_ = 0;
   libraryResult_ = 0;
-  joinTried_ = 0;
+  triedUpTo_ = 0;
 }
 
 void DecodePipeline::Push(std::span<const std::uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   scanned_.clear();
   scanner_.Scan(bytes, scanned_);
-  finds_.insert(finds_.end(), scanned_.begin(), scanned_.end());
+  // Marks only guide the workers: the sequence reads each block's end from its decoder. So a
+  // stretch dense with marks, as a hostile server could send, is held to a bounded number.
+  const std::size_t room = kMostFindsHeld - std::min(kMostFindsHeld, finds_.size());
+  finds_.insert(finds_.end(), scanned_.begin(),
+                scanned_.begin() + static_cast<std::ptrdiff_t>(std::min(room, scanned_.size())));
   MakeSegments();
 }
 
@@ -328,7 +342,7 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtStreamHeader() {
   streamCrc_ = 0;
   streamStart_ = byte;
   position_ += bzip2::kStreamHeaderBits;
-  joinTried_ = 0;
+  triedUpTo_ = 0;
   state_ = State::BlockOrEnd;
   return std::nullopt;
 }
@@ -336,12 +350,12 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtStreamHeader() {
 std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
   DropFindsBefore(position_);
   if (!HasBits(position_, bzip2::kMagicBits)) {
-    return inputEnded_ ? AtEndOfInput() : Event::NeedInput;
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
   }
   const std::uint64_t magic = ReadAt(position_, bzip2::kMagicBits);
   if (magic == bzip2::kEndOfStreamMagic) {
     if (!HasBits(position_, bzip2::kMagicBits + 32)) {
-      return inputEnded_ ? AtEndOfInput() : Event::NeedInput;
+      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
     }
     if (ReadAt(position_ + bzip2::kMagicBits, 32) != streamCrc_) {
       return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
@@ -354,10 +368,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
   if (magic != bzip2::kBlockMagic) {
     return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
   }
-  // finds_[0] is this block's mark; the stretch to finds_[1] is the first guess at the block.
+  // A worker's guess at this block: the stretch from its mark to the next mark.
   const bool segmentHere = !segments_.empty() && segments_.front()->first == position_;
-  if (!segmentHere || joinTried_ > 0) {
-    return JoinFrom(std::max<std::size_t>(joinTried_, 1));
+  if (!segmentHere) {
+    return DecodeHere();
   }
   const std::shared_ptr<Segment> segment = segments_.front();
   {
@@ -373,8 +387,8 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
   }
   segments_.pop_front();
   if (segment->level != level_ || segment->result != bzip2::Result::End) {
-    // Decoded with another stream's level, or cut by a mark inside the block: try again here.
-    return JoinFrom(segment->level != level_ ? 1 : 2);
+    // Decoded with another stream's level, or cut short by a mark inside the block.
+    return DecodeHere();
   }
   return TakeBlock(segment);
 }
@@ -382,7 +396,7 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
 std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
     const std::shared_ptr<Segment>& segment) {
   streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, segment->crc);
-  joinTried_ = 0;
+  triedUpTo_ = 0;
   if (segment->large) {
     streamingBytes_ = std::move(segment->bytes);
     const std::uint64_t offset = segment->first % 8;
@@ -399,21 +413,50 @@ std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
   return Event::Data;
 }
 
-std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIndex) {
-  for (std::size_t k = findIndex;; ++k) {
-    joinTried_ = k;
+std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
+  // The block is decoded here with its end left open: the decoder says where it ends, and a
+  // mark must begin there, just as libbz2 reads a stream. A decode that ran out of bits is tried
+  // again once the held bits have grown by half, so a long block costs a few decodes at most.
+  const std::uint64_t longest = position_ + MaxBlockBits(level_);
+  const std::uint64_t limit = std::min(Pushed() * 8, longest);
+  const bool final = inputEnded_ || limit == longest;
+  if (!final && triedUpTo_ > 0 && limit - position_ < (triedUpTo_ - position_) * 3 / 2) {
+    return Event::NeedInput;
+  }
+  triedUpTo_ = limit;
+  auto segment = NewSegment(position_, limit, level_);
+  segment->openEnd = true;
+  DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
+  if (segment->result == bzip2::Result::End) {
+    if (!HasBits(segment->end, bzip2::kMagicBits)) {
+      return final ? Event::InputEnded : Event::NeedInput;  // what follows the block is to come
+    }
+    const std::uint64_t next = ReadAt(segment->end, bzip2::kMagicBits);
+    if (next != bzip2::kBlockMagic && next != bzip2::kEndOfStreamMagic) {
+      return Trouble(Event::Damaged, segment->end, BZ_DATA_ERROR);
+    }
+    return TakeBlock(segment);
+  }
+  if (segment->unsupported) {
+    return DecodeHereByMarks();
+  }
+  if (segment->ranOutOfBits && limit < longest) {
+    return final ? Event::InputEnded : Event::NeedInput;  // cut short, or more is to come
+  }
+  return Trouble(Event::Damaged, position_, segment->libraryResult);
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
+  // libbz2 decodes the old randomised blocks, and only to an exact end: the block is tried up
+  // to each of the next marks in turn.
+  constexpr std::size_t kMostMarksTried = 64;
+  for (std::size_t k = 1; k <= kMostMarksTried; ++k) {
     if (k >= finds_.size()) {
-      if (inputEnded_) {
-        return AtEndOfInput();
-      }
-      if (Pushed() * 8 - position_ > MaxBlockBits(level_) + bzip2::kMagicBits) {
-        return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
-      }
-      return Event::NeedInput;
+      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
     }
     const std::uint64_t end = finds_[k].bit;
     if (end - position_ > MaxBlockBits(level_)) {
-      return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+      break;
     }
     auto segment = NewSegment(position_, end, level_);
     DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
@@ -421,6 +464,7 @@ std::optional<DecodePipeline::Event> DecodePipeline::JoinFrom(std::size_t findIn
       return TakeBlock(segment);
     }
   }
+  return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
 }
 
 std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
@@ -441,41 +485,6 @@ std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
     return Event::Data;
   }
   return std::nullopt;
-}
-
-DecodePipeline::Event DecodePipeline::AtEndOfInput() {
-  // The input ended inside a stream. Whether what came is a good beginning that was cut short
-  // or a damaged block is libbz2's to say, given all of it.
-  if (!HasBits(position_, bzip2::kMagicBits) ||
-      ReadAt(position_, bzip2::kMagicBits) != bzip2::kBlockMagic) {
-    return Event::InputEnded;
-  }
-  std::vector<std::uint8_t> stream;
-  bzip2::BitAppender out(stream);
-  out.Append('B', 8);
-  out.Append('Z', 8);
-  out.Append('h', 8);
-  out.Append(static_cast<std::uint64_t>('0' + level_), 8);
-  const std::span<const std::uint8_t> held = BytesFrom(position_, Pushed() * 8);
-  out.AppendBits(held, position_ % 8, position_ % 8 + (Pushed() * 8 - position_));
-  out.Finish();
-  bz_stream decoder{};
-  if (BZ2_bzDecompressInit(&decoder, 0, 0) != BZ_OK) {
-    return Trouble(Event::Damaged, position_, BZ_MEM_ERROR);
-  }
-  decoder.next_in = reinterpret_cast<char*>(stream.data());
-  decoder.avail_in = static_cast<unsigned>(stream.size());
-  int result = BZ_OK;
-  while (result == BZ_OK && decoder.avail_in > 0) {
-    decoder.next_out = reinterpret_cast<char*>(pieceBuffer_.data());
-    decoder.avail_out = static_cast<unsigned>(pieceBuffer_.size());
-    result = BZ2_bzDecompress(&decoder);
-  }
-  BZ2_bzDecompressEnd(&decoder);
-  if (result == BZ_OK) {
-    return Event::InputEnded;
-  }
-  return Trouble(Event::Damaged, position_, result == BZ_STREAM_END ? BZ_DATA_ERROR : result);
 }
 
 }  // namespace engine

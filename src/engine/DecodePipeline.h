@@ -2,10 +2,11 @@
 // Decodes the bzip2 streams of a response on every core. The received bytes are scanned for the
 // marks where blocks may begin; each stretch between two marks goes to a pool of workers that
 // decode it as a block of its own; the results are taken in order, and only a block that begins
-// where the one before it ended counts. A stretch that does not decode was cut by a mark that
-// occurred by chance, and is joined with the next one, as long as the joined stretch is no
-// longer than a block can be. An end-of-stream mark counts only when the stream's CRC follows
-// it. So a mark inside compressed data can cost time, never a wrong byte.
+// where the one before it ended counts. A stretch that does not decode was cut short by a mark
+// that occurred by chance inside the block: the block is then decoded again in turn with its
+// end left open, up to the longest a block can be, and its decoder says where it ends; a mark
+// must begin there. An end-of-stream mark counts only when the stream's CRC follows it. So a
+// mark inside compressed data can cost time, never a wrong byte.
 //
 // The caller pushes what arrives and takes events in order: decoded pieces, stream ends, and
 // what went wrong. Memory stays bounded whatever the input: the bytes held wait for the workers,
@@ -102,9 +103,9 @@ class DecodePipeline {
   std::optional<Event> AtStreamHeader();
   std::optional<Event> AtBlockOrEnd(Wait wait);
   std::optional<Event> TakeBlock(const std::shared_ptr<Segment>& segment);
-  std::optional<Event> JoinFrom(std::size_t findIndex);
+  std::optional<Event> DecodeHere();
+  std::optional<Event> DecodeHereByMarks();
   std::optional<Event> StreamPiece();
-  Event AtEndOfInput();
   Event Trouble(Event event, std::uint64_t bit, int libraryResult);
   void DropFindsBefore(std::uint64_t bit);
   void Trim();
@@ -144,8 +145,8 @@ class DecodePipeline {
   std::uint64_t streamingEnd_ = 0;
   std::vector<std::uint8_t> pieceBuffer_;
   std::uint64_t streamingFirst_ = 0;
-  // Marks tried as the end of the block at the position (0: none yet).
-  std::size_t joinTried_ = 0;
+  // How far the last decode at the position reached when it ran out of bits (0: none yet).
+  std::uint64_t triedUpTo_ = 0;
   // Decodes on the caller's thread: joined stretches, and blocks of a large output.
   std::unique_ptr<bzip2::AnyBlockDecoder> inlineDecoder_;
   std::uint64_t troubleByte_ = 0;

@@ -164,6 +164,8 @@ TEST(DecodePipeline, FaultsAreReportedWhereTheyAreAsLibbz2Would) {
       {"no block mark after the header", "BZh9garbage!", 0, Event::Damaged, BZ_DATA_ERROR, 4, 0},
       {"bytes after the last stream", a + a + "x", 2, Event::Surplus, BZ_PARAM_ERROR, 2 * a.size(),
        2},
+      {"a megabyte of block marks", "BZh9" + Repeated("\x31\x41\x59\x26\x53\x59", 1 << 20), 0,
+       Event::Damaged, BZ_DATA_ERROR, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
