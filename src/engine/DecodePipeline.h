@@ -74,8 +74,8 @@ class DecodePipeline {
   Event Next(Wait wait = Wait::IfReady);
   std::span<const std::uint8_t> Piece() const { return piece_; }
 
-  // Whether the last event left a stream begun and not ended.
-  bool InsideStream() const { return state_ != State::StreamHeader; }
+  // Whether the last event left a stream begun and not ended (a part of a header counts).
+  bool InsideStream() const { return state_ != State::StreamHeader || Pushed() > position_ / 8; }
   // Compressed bytes of the current (or just ended) stream taken so far.
   std::uint64_t ConsumedOfStream() const;
   // Bytes pushed since the last Reset, and where the last event's trouble lies among them.

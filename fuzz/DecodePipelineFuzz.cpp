@@ -1,0 +1,126 @@
+// The decode pipeline against libbz2 reading the same bytes stream after stream: every stream
+// that one completes, the other completes with the same bytes, and both stop at the same kind of
+// trouble (no stream where one should begin, a damaged stream, or the bytes ending inside one).
+// Marks that occur by chance inside blocks, cut anywhere and handed to the workers in stretches
+// of any size, must never change a byte.
+
+#include <bzlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/DecodePipeline.h"
+
+namespace {
+
+enum class Ending { Clean, NotBzip2, Damaged, Cut };
+
+struct Reading {
+  std::vector<std::string> streams;
+  Ending ending = Ending::Clean;
+};
+
+Reading WithLibbz2(const std::uint8_t* data, std::size_t size) {
+  Reading reading;
+  std::size_t at = 0;
+  while (at < size) {
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
+      std::abort();
+    }
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data + at));
+    stream.avail_in = static_cast<unsigned>(size - at);
+    std::string out;
+    char buffer[65536];
+    int result = BZ_OK;
+    do {
+      stream.next_out = buffer;
+      stream.avail_out = sizeof buffer;
+      result = BZ2_bzDecompress(&stream);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (result == BZ_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+    at = size - stream.avail_in;
+    BZ2_bzDecompressEnd(&stream);
+    if (result == BZ_STREAM_END) {
+      reading.streams.push_back(std::move(out));
+      continue;
+    }
+    reading.ending = result == BZ_OK                 ? Ending::Cut
+                     : result == BZ_DATA_ERROR_MAGIC ? Ending::NotBzip2
+                                                     : Ending::Damaged;
+    return reading;
+  }
+  return reading;
+}
+
+Reading WithPipeline(const std::uint8_t* data, std::size_t size, std::size_t piece) {
+  using Event = engine::DecodePipeline::Event;
+  engine::DecodePipeline pipeline({2, {}, 0});  // every stretch to the workers
+  Reading reading;
+  std::string open;
+  auto take = [&](engine::DecodePipeline::Wait wait) {
+    for (;;) {
+      switch (pipeline.Next(wait)) {
+        case Event::Data:
+          open.append(reinterpret_cast<const char*>(pipeline.Piece().data()),
+                      pipeline.Piece().size());
+          continue;
+        case Event::StreamEnd:
+          reading.streams.push_back(std::exchange(open, {}));
+          continue;
+        case Event::NeedInput:
+          return true;
+        case Event::InputEnded:
+          reading.ending = pipeline.InsideStream() ? Ending::Cut : Ending::Clean;
+          return false;
+        case Event::NotBzip2:
+          reading.ending = Ending::NotBzip2;
+          return false;
+        case Event::Damaged:
+          reading.ending = Ending::Damaged;
+          return false;
+        case Event::Surplus:
+        case Event::Stopped:
+          std::abort();  // never asked for
+      }
+    }
+  };
+  for (std::size_t at = 0; at < size; at += piece) {
+    pipeline.Push({data + at, std::min(piece, size - at)});
+    if (!take(engine::DecodePipeline::Wait::IfReady)) {
+      return reading;
+    }
+  }
+  pipeline.EndInput();
+  take(engine::DecodePipeline::Wait::UntilDone);
+  return reading;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (1u << 20)) {
+    return -1;
+  }
+  // The first byte says the size of the pieces the bytes arrive in.
+  const std::size_t piece = 1 + static_cast<std::size_t>(data[0]) * 97;
+  const Reading expected = WithLibbz2(data + 1, size - 1);
+  const Reading got = WithPipeline(data + 1, size - 1, piece);
+  if (got.streams != expected.streams) {
+    std::abort();
+  }
+  // Bytes that are damaged and also end too soon may be called either: libbz2 finds some faults
+  // only as it reads on, the pipeline's decoder when it has read the whole block.
+  const auto cutOrDamaged = [](Ending ending) {
+    return ending == Ending::Cut || ending == Ending::Damaged;
+  };
+  if (got.ending != expected.ending &&
+      !(cutOrDamaged(got.ending) && cutOrDamaged(expected.ending))) {
+    std::abort();
+  }
+  return 0;
+}
