@@ -76,6 +76,7 @@ class PieceReader {
   // The next piece; empty at the end of the file.
   std::vector<std::uint8_t> Next() {
     std::vector<std::uint8_t> piece;
+    piece.reserve(BlockCutter::kBlockCapacity);  // most pieces are about that long
     for (;;) {
       if (unread_.empty()) {
         const std::size_t got = ReadChunk(fd_, buffer_, source_);

@@ -115,8 +115,13 @@ void RunJobs(std::vector<Job>& jobs, unsigned threads, std::atomic<std::uint64_t
     pool.HelpUntilClosed();
   };
   std::vector<std::jthread> workers;
-  for (unsigned i = 0; i < threads; ++i) {
-    workers.emplace_back(work);
+  try {
+    for (unsigned i = 0; i < threads; ++i) {
+      workers.emplace_back(work);
+    }
+  } catch (...) {
+    pool.Close();  // a worker that never started must not keep the others waiting
+    throw;
   }
   workers.clear();  // joins
   if (failure) {
