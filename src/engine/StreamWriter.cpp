@@ -49,19 +49,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A replaced file keeps its permissions; a new program or script becomes executable.
-mode_t ModeFor(const std::filesystem::path& target, int fd) {
+// A replaced file keeps its permissions; a new program or script (by its first bytes) becomes
+// executable.
+mode_t ModeFor(const std::filesystem::path& target, std::string_view head) {
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
     return existing.st_mode & 07777;
   }
-  char head[4] = {};
-  const ssize_t got = ::pread(fd, head, sizeof head, 0);
-  const bool program = (got >= 4 && std::memcmp(head,
-                                                "\x7F"
-                                                "ELF",
-                                                4) == 0) ||
-                       (got >= 2 && std::memcmp(head, "#!", 2) == 0);
+  const bool program = head.starts_with(
+                           "\x7F"
+                           "ELF") ||
+                       head.starts_with("#!");
   return program ? 0755 : 0644;
 }
 
@@ -76,7 +74,7 @@ StreamWriter::StreamWriter(Options options, std::vector<File>& files, Events& ev
       files_(files),
       events_(events),
       pipeline_({options_.decodeWorkers, options_.stop}),
-      diskSpace_(options_.diskReserveBytes) {}
+      diskSpace_(nullptr) {}
 
 StreamWriter::~StreamWriter() {
   Abandon();
@@ -116,28 +114,41 @@ bool StreamWriter::OpenTarget(bool first) {
   }
   md5_.Reset();
   writtenOfCurrent_ = 0;
-  diskSpace_.Reset();
+  headSize_ = 0;
+  // The free space is the disk's: files on the same disk share what was learnt of it. A folder
+  // is asked for its disk once (a folder the player linked elsewhere may be on another).
+  const std::filesystem::path folder = FolderOf(target_);
+  auto device = folderDisks_.find(folder);
+  if (device == folderDisks_.end()) {
+    device = folderDisks_.emplace(folder, platform::FileSystemOf(folder)).first;
+  }
+  diskSpace_ = &diskSpaces_.try_emplace(device->second, options_.diskReserveBytes).first->second;
   events_.TargetOpened(entry, first);
   return true;
 }
 
 bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
   const File& entry = files_[current_];
-  if (!diskSpace_.Allow(fd_, count)) {
+  if (!diskSpace_->Allow(fd_, count)) {
     const std::uint64_t needed = writtenOfCurrent_ + count;
     events_.ShowBox(entry.path + u"\n\nThe disk holding this file has " +
-                        Megabytes(diskSpace_.LastFree()) + u" MB free, and the launcher keeps " +
-                        Megabytes(diskSpace_.Reserve()) +
+                        Megabytes(diskSpace_->LastFree()) + u" MB free, and the launcher keeps " +
+                        Megabytes(diskSpace_->Reserve()) +
                         u" MB of it free. The file needs more "
                         u"than " +
                         Megabytes(needed) +
                         u" MB. Free at least that much disk space, then start the launcher again.",
                     u"Not enough disk space", DialogIcon::Error,
-                    Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_.LastFree()) +
-                                " bytes free, " + std::to_string(diskSpace_.Reserve()) +
+                    Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_->LastFree()) +
+                                " bytes free, " + std::to_string(diskSpace_->Reserve()) +
                                 " bytes kept free, " + std::to_string(needed) + " bytes needed"));
     Abandon();
     return false;
+  }
+  if (headSize_ < head_.size()) {
+    const std::size_t more = std::min(head_.size() - headSize_, count);
+    std::memcpy(head_.data() + headSize_, bytes, more);
+    headSize_ += more;
   }
   md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes), count));
   if (!WriteAll(fd_, bytes, count)) {
@@ -166,7 +177,7 @@ bool StreamWriter::FinishTarget() {
     digestMismatch_ = true;
     return true;
   }
-  bool ok = ::fchmod(fd, ModeFor(target_, fd)) == 0;
+  bool ok = ::fchmod(fd, ModeFor(target_, {head_.data(), headSize_})) == 0;
   int code = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -11,9 +11,11 @@
 // do they get their names. Flushing file by file would cost a journal commit per file, which
 // for thousands of small files takes many times longer than the download itself.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -126,7 +128,11 @@ class StreamWriter {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::uint64_t writtenOfCurrent_ = 0;
-  DiskSpace diskSpace_;
+  std::map<std::uint64_t, DiskSpace> diskSpaces_;               // by file system
+  std::map<std::filesystem::path, std::uint64_t> folderDisks_;  // the file system of a folder
+  DiskSpace* diskSpace_;                                        // the current target's
+  std::array<char, 4> head_{};  // the current target's first bytes: is it a program?
+  std::size_t headSize_ = 0;
   bool digestMismatch_ = false;
   struct ReadyFile {
     std::filesystem::path temporary;
