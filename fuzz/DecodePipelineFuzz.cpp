@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/DecodePipeline.h"
+#include "engine/run/DecodePipeline.h"
 
 namespace {
 

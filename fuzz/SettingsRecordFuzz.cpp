@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "engine/SettingsRecord.h"
+#include "engine/formats/SettingsRecord.h"
 
 namespace {
 

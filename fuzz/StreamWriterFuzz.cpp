@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Dialogs.h"
-#include "engine/Md5.h"
-#include "engine/StreamWriter.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Md5.h"
+#include "engine/run/StreamWriter.h"
 
 namespace {
 

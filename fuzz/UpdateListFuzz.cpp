@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Dialogs.h"
-#include "engine/DiskPath.h"
-#include "engine/UpdateListSafety.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/DiskPath.h"
+#include "engine/formats/UpdateListSafety.h"
 
 namespace {
 

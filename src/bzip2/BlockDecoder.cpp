@@ -12,19 +12,6 @@ namespace {
 constexpr int kGroupSize = 50;  // symbols coded with one table before the next selector
 constexpr int kMinTables = 2;
 constexpr int kRunB = 1;  // RUNA is 0: both are digits of a run length
-constexpr int kBytesPerLevel = 100000;
-constexpr std::uint32_t kMaxSelectorsField = (1u << 15) - 1;
-
-// The most bits a block of this level can take when its code lengths are written without
-// needless steps up and down: header, map, selectors, six tables of 258 lengths that each move by
-// at most 19, and one code of the longest length per byte plus the end-of-block symbol.
-constexpr std::uint64_t MaxBlockBits(int level) {
-  constexpr std::uint64_t header = 48 + 32 + 1 + 24 + 16 + 256 + 3 + 15;
-  constexpr std::uint64_t selectors = kMaxSelectorsField * 6ull;
-  constexpr std::uint64_t lengths = 6ull * (5 + kMaxAlphabetSize * (19 * 2 + 1));
-  const std::uint64_t symbols = static_cast<std::uint64_t>(level) * kBytesPerLevel + 1;
-  return header + selectors + lengths + symbols * kMaxCodeLength;
-}
 
 // Moves the byte at `position` of the list to its front and returns it.
 inline std::uint8_t MoveToFront(std::uint8_t* list, unsigned position) {
@@ -73,7 +60,7 @@ Result BlockDecoder::Begin(const BlockBits& bits, int level, EndRule rule, BitRe
   if (bits.end < bits.first || bits.end > bits.bytes.size() * 8ull) {
     return Fail("the block's bits lie outside its bytes");
   }
-  if (bits.end - bits.first > MaxBlockBits(level)) {
+  if (bits.end - bits.first > LongestBlockBits(level)) {
     return Fail("longer than any block of level " + std::to_string(level));
   }
 

@@ -22,6 +22,20 @@ namespace bzip2 {
 
 class BlockDecoder {
  public:
+  static constexpr int kBytesPerLevel = 100000;
+  static constexpr std::uint32_t kMaxSelectorsField = (1u << 15) - 1;
+  // The most bits a block of this level can take when its code lengths are written without
+  // needless steps up and down: header, map, selectors, six tables of 258 lengths that each move
+  // by at most 19, and one code of the longest length per byte plus the end-of-block symbol.
+  // Start refuses longer bits.
+  static constexpr std::uint64_t LongestBlockBits(int level) {
+    constexpr std::uint64_t header = 48 + 32 + 1 + 24 + 16 + 256 + 3 + 15;
+    constexpr std::uint64_t selectors = kMaxSelectorsField * 6ull;
+    constexpr std::uint64_t lengths = 6ull * (5 + kMaxAlphabetSize * (19 * 2 + 1));
+    const std::uint64_t symbols = static_cast<std::uint64_t>(level) * kBytesPerLevel + 1;
+    return header + selectors + lengths + symbols * kMaxCodeLength;
+  }
+
   // Reads the whole block: `bits` runs from the first bit of the block's 48-bit magic to the bit
   // after its last bit; `level` is the stream header's digit 1..9 (at most level*100000 bytes in
   // the block before the final run-length stage). Ok: the bits are exactly one valid block (every

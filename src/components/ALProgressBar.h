@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace components {
 

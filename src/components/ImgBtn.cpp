@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "components/ColourKey.h"
-#include "engine/Dialogs.h"
-#include "engine/Text.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Text.h"
 
 namespace components {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/Picture.h"
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace components {
 

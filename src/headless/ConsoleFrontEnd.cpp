@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Messages.h"
-#include "engine/Text.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Text.h"
 
 namespace headless {
 namespace {

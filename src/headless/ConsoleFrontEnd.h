@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace headless {
 

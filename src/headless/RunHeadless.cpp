@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/Branding.h"
-#include "engine/DownloaderThread.h"
-#include "engine/EventLoopUiThread.h"
-#include "engine/Messages.h"
-#include "engine/Settings.h"
+#include "engine/formats/Branding.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Settings.h"
+#include "engine/run/DownloaderThread.h"
+#include "engine/run/EventLoopUiThread.h"
 #include "headless/ConsoleFrontEnd.h"
 #include "headless/StopOnSignals.h"
 #include "platform/ExecutableResources.h"

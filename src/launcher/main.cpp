@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/SupportLog.h"
+#include "engine/run/SupportLog.h"
 #include "headless/RunHeadless.h"
 #ifdef LAUNCHER_WITH_WINDOW
 #include "window/RunWindow.h"

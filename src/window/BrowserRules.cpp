@@ -1,6 +1,6 @@
 #include <QDesktopServices>
 
-#include "engine/Dialogs.h"
+#include "engine/formats/Dialogs.h"
 #include "window/BrowserPanel.h"
 
 namespace window {

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "engine/Dialogs.h"
-#include "engine/DiskPath.h"
-#include "engine/Settings.h"
-#include "engine/Text.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/DiskPath.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/Text.h"
 #include "window/MainWnd.h"
 
 namespace window {

@@ -4,8 +4,8 @@
 #include <QFontDatabase>
 #include <cstdlib>
 
-#include "engine/Dialogs.h"
-#include "engine/Text.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Text.h"
 
 namespace window {
 

@@ -12,11 +12,11 @@
 #include <cstdlib>
 
 #include "components/ColourKey.h"
-#include "engine/Branding.h"
-#include "engine/Dialogs.h"
-#include "engine/ProgressText.h"
-#include "engine/Settings.h"
-#include "engine/Text.h"
+#include "engine/formats/Branding.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/ProgressText.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/Text.h"
 #include "window/Fonts.h"
 #include "window/Misc.h"
 #include "window/WindowShape.h"

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 #include "platform/Files.h"
 
 namespace window {

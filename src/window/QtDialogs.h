@@ -11,7 +11,7 @@
 #include <QObject>
 #include <memory>
 
-#include "engine/Dialogs.h"
+#include "engine/formats/Dialogs.h"
 
 class QMessageBox;
 

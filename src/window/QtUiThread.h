@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "engine/UiThread.h"
+#include "engine/run/UiThread.h"
 
 namespace window {
 

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "engine/Branding.h"
-#include "engine/Messages.h"
-#include "engine/Settings.h"
+#include "engine/formats/Branding.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Settings.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ExecutableResources.h"
 #include "platform/Files.h"

@@ -3,7 +3,7 @@
 
 #include <QLabel>
 
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace window {
 

@@ -5,7 +5,7 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace window {
 

@@ -1,4 +1,4 @@
-#include "engine/Branding.h"
+#include "engine/formats/Branding.h"
 
 #include <gtest/gtest.h>
 

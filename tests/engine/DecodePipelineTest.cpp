@@ -1,7 +1,7 @@
 // The parallel decoder against tables of streams: whatever the pieces the bytes arrive in, and
 // whatever marks occur inside compressed data by chance, the output is the streams' exact bytes,
 // and a fault is reported where and as libbz2 would.
-#include "engine/DecodePipeline.h"
+#include "engine/run/DecodePipeline.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -191,6 +191,14 @@ TEST(DecodePipeline, AResponseCutAnywhereEndsInsideTheStreamWithoutAFault) {
     EXPECT_EQ(t.last, Event::InputEnded);
     EXPECT_EQ(t.streams.size(), cut > first ? 1u : 0u);
   }
+}
+
+TEST(DecodePipeline, ABlockDecodedInTurnIsReadNoFurtherThanABlockCanBe) {
+  // Decoded by the caller with its end left open while megabytes more are held behind it.
+  const std::string response = Bzip2("a") + Bzip2(Random(2900000, 6));
+  const Transcript t = Decode(response, response.size(), 0, 1);
+  EXPECT_EQ(t.last, Event::InputEnded);
+  EXPECT_EQ(t.streams.size(), 2u);
 }
 
 }  // namespace

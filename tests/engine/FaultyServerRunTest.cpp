@@ -7,9 +7,9 @@
 #include <set>
 
 #include "Publish.h"
-#include "engine/DownloaderThread.h"
-#include "engine/Messages.h"
-#include "engine/Text.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Text.h"
+#include "engine/run/DownloaderThread.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"

@@ -1,9 +1,9 @@
-#include "engine/ListOrder.h"
+#include "engine/formats/ListOrder.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/Requests.h"
-#include "engine/Text.h"
+#include "engine/formats/Requests.h"
+#include "engine/formats/Text.h"
 
 namespace engine {
 namespace {

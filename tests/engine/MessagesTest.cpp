@@ -1,8 +1,8 @@
-#include "engine/Messages.h"
+#include "engine/formats/Messages.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 #include "platform/ExecutableResources.h"
 #include "support/FakeControls.h"
 

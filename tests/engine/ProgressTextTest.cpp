@@ -1,8 +1,8 @@
-#include "engine/ProgressText.h"
+#include "engine/formats/ProgressText.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/SelfUpdateScript.h"
+#include "engine/run/SelfUpdateScript.h"
 
 namespace engine {
 namespace {

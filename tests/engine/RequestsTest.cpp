@@ -1,4 +1,4 @@
-#include "engine/Requests.h"
+#include "engine/formats/Requests.h"
 
 #include <gtest/gtest.h>
 

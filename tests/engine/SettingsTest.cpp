@@ -1,10 +1,10 @@
-#include "engine/Settings.h"
+#include "engine/formats/Settings.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/SettingsRecord.h"
-#include "engine/SettingsTable.h"
-#include "engine/Text.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/SettingsTable.h"
+#include "engine/formats/Text.h"
 #include "platform/ByteIO.h"
 #include "platform/Files.h"
 #include "support/RecordingDialogs.h"

@@ -1,4 +1,4 @@
-#include "engine/SpeedFloor.h"
+#include "engine/run/SpeedFloor.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/DownloaderThread.h"
-#include "engine/Messages.h"
+#include "engine/formats/Messages.h"
+#include "engine/run/DownloaderThread.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/RunHarness.h"

@@ -1,4 +1,4 @@
-#include "engine/SupportLog.h"
+#include "engine/run/SupportLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/UpdateListSafety.h"
+#include "engine/formats/UpdateListSafety.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 
 namespace engine {
 namespace {

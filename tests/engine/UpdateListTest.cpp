@@ -1,4 +1,4 @@
-#include "engine/UpdateList.h"
+#include "engine/formats/UpdateList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 #include "support/RecordingDialogs.h"
 
 namespace engine {

@@ -7,9 +7,9 @@
 
 #include "DownloadPhp.h"
 #include "Publish.h"
-#include "engine/ListOrder.h"
-#include "engine/Messages.h"
-#include "engine/Text.h"
+#include "engine/formats/ListOrder.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Text.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "Publish.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"

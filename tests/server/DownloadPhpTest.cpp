@@ -5,7 +5,7 @@
 #include <random>
 
 #include "Publish.h"
-#include "engine/Requests.h"
+#include "engine/formats/Requests.h"
 #include "support/Bzip2.h"
 #include "support/Http.h"
 #include "support/PhpServer.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "engine/Md5.h"
+#include "engine/formats/Md5.h"
 
 namespace testing_support {
 

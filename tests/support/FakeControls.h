@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Controls.h"
+#include "engine/formats/Controls.h"
 
 namespace testing_support {
 

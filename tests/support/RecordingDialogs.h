@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Dialogs.h"
+#include "engine/formats/Dialogs.h"
 
 namespace testing_support {
 

@@ -1,10 +1,10 @@
 #include "support/RunHarness.h"
 
-#include "engine/DownloaderThread.h"
-#include "engine/EventLoopUiThread.h"
-#include "engine/Settings.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
+#include "engine/run/DownloaderThread.h"
+#include "engine/run/EventLoopUiThread.h"
 
 namespace testing_support {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Controls.h"
-#include "engine/DownloadSettings.h"
-#include "engine/DownloaderThread.h"
-#include "engine/Messages.h"
+#include "engine/formats/Controls.h"
+#include "engine/formats/Messages.h"
+#include "engine/run/DownloadSettings.h"
+#include "engine/run/DownloaderThread.h"
 #include "support/RecordingDialogs.h"
 
 namespace testing_support {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Branding.h"
+#include "engine/formats/Branding.h"
 #include "platform/ResourceBundle.h"
 #include "skin/Png.h"
 #include "support/RunProcess.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Settings.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "skin/Png.h"

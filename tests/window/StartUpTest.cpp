@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "components/PngPack.h"
-#include "engine/Branding.h"
+#include "engine/formats/Branding.h"
 #include "skin/PackFormat.h"
 #include "support/FaultyServer.h"
 #include "window/Misc.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "Publish.h"
-#include "engine/Settings.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
 #include "support/PhpServer.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "PublishError.h"
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 #include "platform/FolderLock.h"
 
 namespace publish {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "CompressionPool.h"
-#include "engine/Md5.h"
+#include "engine/formats/Md5.h"
 
 namespace publish {
 

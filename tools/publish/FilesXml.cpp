@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "engine/Dialogs.h"
-#include "engine/Md5.h"
-#include "engine/Text.h"
-#include "engine/UpdateList.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Md5.h"
+#include "engine/formats/Text.h"
+#include "engine/formats/UpdateList.h"
 #include "platform/Files.h"
 
 namespace publish {

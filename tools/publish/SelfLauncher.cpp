@@ -4,8 +4,8 @@
 
 #include "BaseAddress.h"
 #include "PublishError.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "platform/ResourceBundle.h"

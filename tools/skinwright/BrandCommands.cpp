@@ -1,9 +1,9 @@
 #include "BrandCommands.h"
 
 #include "ExecutableFile.h"
-#include "engine/Branding.h"
-#include "engine/SettingsRecord.h"
-#include "engine/Text.h"
+#include "engine/formats/Branding.h"
+#include "engine/formats/SettingsRecord.h"
+#include "engine/formats/Text.h"
 #include "platform/Files.h"
 #include "skin/IconResource.h"
 #include "skin/Png.h"

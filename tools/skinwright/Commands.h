@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/SettingsRecord.h"
+#include "engine/formats/SettingsRecord.h"
 
 namespace skinwright {
 

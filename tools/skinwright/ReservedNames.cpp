@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/Branding.h"
+#include "engine/formats/Branding.h"
 #include "skin/IconResource.h"
 #include "skin/SkinPictures.h"
 

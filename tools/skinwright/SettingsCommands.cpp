@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "ExecutableFile.h"
 #include "ToolError.h"
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 
 namespace skinwright {
 namespace {

@@ -9,7 +9,7 @@
 #include "ExecutableFile.h"
 #include "FontFaces.h"
 #include "ReservedNames.h"
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "skin/FormLayout.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "ToolError.h"
-#include "engine/Text.h"
+#include "engine/formats/Text.h"
 
 namespace skinwright {
 namespace {

@@ -1,0 +1,90 @@
+#pragma once
+// The update list (files.xml) as the server publishes it, the File record each entry becomes,
+// and the ordering of list timestamps.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/formats/Expected.h"
+
+namespace engine {
+
+// One entry of the update list, and of the run's list of work.
+struct File {
+  bool critical = false;
+  bool once = false;
+  std::u16string path;                  // relative, folders separated by "\"
+  std::array<std::uint8_t, 16> hash{};  // MD5 of the decompressed contents
+  std::int64_t size = 0;                // bytes of the compressed stream, never negative
+  // Whether the first 32 characters of the hash text were hexadecimal digits. An entry without
+  // a valid digest makes the whole list unusable (see CheckUpdateList).
+  bool hashValid = false;
+  // Marks the run keeps on its own list. They live outside the listed values, so that nothing
+  // a list says can end the list early or pass a file as current.
+  bool current = false;  // the local file is current: not fetched
+  bool end = false;      // the end sentinel that closes the run's list
+
+  File() = default;
+  File(bool critical, bool once, std::u16string path, const char* hashText, std::int64_t size);
+
+  static File EndSentinel();
+};
+
+// The launcher's own entry ("self", second child of the root).
+struct SelfEntry {
+  std::u16string path;
+  std::string hash;  // the hash text, lower-cased
+  std::int64_t size = 0;
+};
+
+struct UpdateList {
+  std::uint64_t timestamp = 0;  // 8-byte value; ordered as a double, see IsNewerTimestamp
+  std::optional<SelfEntry> self;
+};
+
+// A list read completely: its header, its self entry and one File per entry in document order.
+struct ParsedList {
+  UpdateList list;
+  std::vector<File> files;
+};
+
+// Why a list cannot be applied.
+struct ListError {
+  enum class Kind {
+    Malformed,  // not well-formed, too large, or an entry that cannot be used: "Error in XML file!"
+    Timestamp,  // the header's timestamp does not convert: the conversion's own message
+  };
+  Kind kind = Kind::Malformed;
+  std::u16string message;
+};
+
+using ListResult = Expected<ParsedList, ListError>;
+
+// The largest update list read, in bytes. A real list of 200,000 entries takes about 25 MB.
+inline constexpr std::size_t kMaxListBytes = 64u << 20;
+
+// Reads the body (up to its first zero byte, as UTF-8). Anything short of a complete, well-formed
+// document with a convertible timestamp and usable sizes is an error: a list cut short is never
+// taken for a shorter list. Parsing works in place in `body` and stays within a memory budget
+// whatever the input, so that no list can exhaust the player's memory.
+ListResult ParseUpdateList(std::string body);
+
+// "0x" + hexadecimal digits (1 to 16) to 64 bits; anything else throws ConvertError.
+std::uint64_t HexTimestampToBits(const std::string& text);
+
+// Raised when a text does not convert to an integer (the timestamp of the list).
+class ConvertError : public std::runtime_error {
+ public:
+  explicit ConvertError(const std::string& text);
+};
+
+// True when `list`, read as an IEEE-754 double, is greater than `saved` read the same way. A NaN
+// pattern is never newer; a value with the top bit set is negative.
+bool IsNewerTimestamp(std::uint64_t list, std::uint64_t saved);
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#include "engine/run/CheckerThread.h"
+
+#include <sys/stat.h>
+
+#include "engine/formats/DiskPath.h"
+#include "engine/run/FileMD5.h"
+
+namespace engine {
+
+TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
+                               std::int32_t* index, std::vector<File>* list, bool full,
+                               UiThread& ui, std::filesystem::path clientFolder,
+                               std::stop_token runStop)
+    : TThread(true),
+      fullCheck(full),
+      files(list),
+      nextIndex(index),
+      mutex(lock),
+      progressBar(bar),
+      ui_(ui),
+      clientFolder_(std::move(clientFolder)),
+      runStop_(std::move(runStop)) {
+  if (!createSuspended) {
+    Start();
+  }
+}
+
+TCheckerThread::~TCheckerThread() {
+  StopAndWait();
+}
+
+void TCheckerThread::Execute() {
+  try {
+    Check();
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+void TCheckerThread::Check() {
+  for (;;) {
+    if (runStop_.stop_requested() || Terminated()) {
+      return;
+    }
+    File* entry = nullptr;
+    {
+      std::lock_guard lock(*mutex);
+      const std::int32_t i = *nextIndex;
+      position = i;
+      entry = &(*files)[static_cast<std::size_t>(i)];
+      if (!entry->end) {
+        *nextIndex = i + 1;
+      }
+      // The bar update carries the position it was queued with, so it never reads this worker
+      // after the pool has destroyed it.
+      ui_.Queue([at = position, bar = progressBar] { bar->SetPosition(at); });
+    }
+    if (entry->end) {
+      return;
+    }
+    const std::filesystem::path local = ClientPath(clientFolder_, entry->path);
+    struct stat info {};
+    if (::stat(local.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+      continue;  // no file there: fetched
+    }
+    if (entry->once || (!fullCheck && !entry->critical)) {
+      entry->current = true;
+      continue;
+    }
+    ui_.Synchronize([this, at = position] { UpdateProgress(at); });
+    Md5Digest digest{};
+    if (FileMD5(local, entry->path, digest, runStop_) && digest == entry->hash) {
+      entry->current = true;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,489 @@
+#include "engine/run/DecodePipeline.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "bzip2/AnyBlockDecoder.h"
+#include "bzip2/Bits.h"
+#include "bzip2/Crc.h"
+
+namespace engine {
+namespace {
+
+using bzip2::MagicFind;
+
+// A block's output is kept whole up to this size; a larger one is decoded again while it is
+// handed on, in pieces of kPieceBytes.
+constexpr std::size_t kSegmentOutputBytes = 4u << 20;
+constexpr std::size_t kPieceBytes = 1u << 20;
+// Stretches handed to the workers and not yet taken, per worker.
+constexpr std::size_t kSegmentsPerWorker = 2;
+constexpr std::size_t kMostFindsHeld = 1u << 16;
+// Received bytes held beyond the position before the caller is asked to wait.
+constexpr std::uint64_t kHeldBytesBase = 8u << 20;
+constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
+
+// The most bits a block of `level` can take; the block decoder refuses longer stretches.
+std::uint64_t MaxBlockBits(int level) {
+  return bzip2::BlockDecoder::LongestBlockBits(level);
+}
+
+std::uint64_t RoundUpToByte(std::uint64_t bit) {
+  return (bit + 7) / 8 * 8;
+}
+
+}  // namespace
+
+struct DecodePipeline::Segment {
+  std::uint64_t first = 0;  // bits, counted from the first byte pushed
+  std::uint64_t end = 0;
+  int level = 9;
+  std::vector<std::uint8_t> bytes;  // from the byte holding `first` to the one holding `end - 1`
+  // Set by the worker before `done`.
+  bool done = false;
+  bzip2::Result result = bzip2::Result::Error;
+  int libraryResult = BZ_OK;
+  std::uint32_t crc = 0;
+  bool openEnd = false;  // `end` is only where the block may end; the decode sets it
+  bool ranOutOfBits = false;
+  bool unsupported = false;
+  bool large = false;  // the output passed kSegmentOutputBytes and was not kept
+  std::vector<std::uint8_t> output;
+
+  bzip2::BlockBits Bits() const {
+    const std::uint64_t offset = first % 8;
+    return {bytes, offset, offset + (end - first)};
+  }
+};
+
+// Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
+void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
+                                   std::vector<std::uint8_t>& scratch, Segment& segment) {
+  const bzip2::BlockBits bits = segment.Bits();
+  std::vector<std::uint8_t>& output = segment.output;
+  segment.crc = static_cast<std::uint32_t>(
+      bzip2::ReadBits(segment.bytes, bits.first + bzip2::kMagicBits, 32));
+  output.clear();
+  segment.large = false;
+  bzip2::Result result = decoder.Start(bits, segment.level,
+                                       segment.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
+                                                       : bzip2::AnyBlockDecoder::EndRule::Exact);
+  if (result == bzip2::Result::Ok && segment.openEnd) {
+    segment.end = segment.first + (decoder.EndBit() - bits.first);
+  }
+  while (result == bzip2::Result::Ok) {
+    std::size_t produced = 0;
+    result = decoder.Read(scratch, produced);
+    if (segment.large) {
+      continue;  // read on only to know that the block is whole
+    }
+    if (output.size() + produced > kSegmentOutputBytes) {
+      segment.large = true;
+      output = {};
+      continue;
+    }
+    output.insert(output.end(), scratch.begin(),
+                  scratch.begin() + static_cast<std::ptrdiff_t>(produced));
+  }
+  segment.result = result;
+  segment.libraryResult = decoder.LibraryResult();
+  segment.ranOutOfBits = decoder.RanOutOfBits();
+  segment.unsupported = decoder.Unsupported();
+  if (result != bzip2::Result::End) {
+    output = {};
+    segment.large = false;
+  }
+}
+
+DecodePipeline::DecodePipeline(Options options)
+    : options_(std::move(options)), inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
+  pieceBuffer_.resize(kPieceBytes);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  StartWorkers(options_.workers == 0 ? cores : options_.workers);
+}
+
+DecodePipeline::~DecodePipeline() {
+  for (auto& worker : workers_) {
+    worker.request_stop();
+  }
+  work_.notify_all();
+  workers_.clear();  // joins
+}
+
+void DecodePipeline::StartWorkers(unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+  }
+}
+
+void DecodePipeline::WorkerLoop(std::stop_token stop) {
+  bzip2::AnyBlockDecoder decoder;
+  std::vector<std::uint8_t> scratch(kPieceBytes);
+  for (;;) {
+    std::shared_ptr<Segment> segment;
+    {
+      std::unique_lock lock(mutex_);
+      if (!work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
+        return;
+      }
+      segment = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    DecodeSegment(decoder, scratch, *segment);
+    {
+      const std::lock_guard lock(mutex_);
+      segment->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void DecodePipeline::Reset() {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  segments_.clear();
+  buffer_.clear();
+  bufferBase_ = 0;
+  scanner_ = {};
+  finds_.clear();
+  segmentedFinds_ = 0;
+  scanLevel_ = 9;
+  inputEnded_ = false;
+  noMoreStreams_ = false;
+  state_ = State::StreamHeader;
+  position_ = 0;
+  streamStart_ = 0;
+  streamEnd_ = 0;
+  level_ = 9;
+  streamCrc_ = 0;
+  piece_ = {};
+  taken_.reset();
+  troubleByte_ = 0;
+  libraryResult_ = 0;
+  triedUpTo_ = 0;
+}
+
+void DecodePipeline::Push(std::span<const std::uint8_t> bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  scanned_.clear();
+  scanner_.Scan(bytes, scanned_);
+  // Marks only guide the workers: the sequence reads each block's end from its decoder. So a
+  // stretch dense with marks, as a hostile server could send, is held to a bounded number.
+  const std::size_t room = kMostFindsHeld - std::min(kMostFindsHeld, finds_.size());
+  finds_.insert(finds_.end(), scanned_.begin(),
+                scanned_.begin() + static_cast<std::ptrdiff_t>(std::min(room, scanned_.size())));
+  MakeSegments();
+}
+
+void DecodePipeline::EndInput() {
+  inputEnded_ = true;
+}
+
+bool DecodePipeline::OverBudget() const {
+  const std::uint64_t held = Pushed() - std::min(Pushed(), position_ / 8);
+  return held > kHeldBytesBase + kHeldBytesPerWorker * workers_.size();
+}
+
+std::uint64_t DecodePipeline::ConsumedOfStream() const {
+  if (state_ == State::StreamHeader) {
+    return streamEnd_ - streamStart_;
+  }
+  return position_ / 8 - streamStart_;
+}
+
+std::span<const std::uint8_t> DecodePipeline::BytesAtTrouble(std::size_t count) const {
+  if (troubleByte_ < bufferBase_ || troubleByte_ >= Pushed()) {
+    return {};
+  }
+  const auto from = static_cast<std::size_t>(troubleByte_ - bufferBase_);
+  return std::span(buffer_).subspan(from, std::min(count, buffer_.size() - from));
+}
+
+bool DecodePipeline::HasBits(std::uint64_t bit, std::uint64_t count) const {
+  return bit + count <= Pushed() * 8;
+}
+
+std::uint64_t DecodePipeline::ReadAt(std::uint64_t bit, int count) const {
+  return bzip2::ReadBits(
+      std::span(buffer_).subspan(static_cast<std::size_t>(bit / 8 - bufferBase_)), bit % 8, count);
+}
+
+std::span<const std::uint8_t> DecodePipeline::BytesFrom(std::uint64_t bit,
+                                                        std::uint64_t end) const {
+  const auto from = static_cast<std::size_t>(bit / 8 - bufferBase_);
+  const auto to = static_cast<std::size_t>((end + 7) / 8 - bufferBase_);
+  return std::span(buffer_).subspan(from, to - from);
+}
+
+std::shared_ptr<DecodePipeline::Segment> DecodePipeline::NewSegment(std::uint64_t first,
+                                                                    std::uint64_t end, int level) {
+  auto segment = std::make_shared<Segment>();
+  segment->first = first;
+  segment->end = end;
+  segment->level = level;
+  const auto bytes = BytesFrom(first, end);
+  segment->bytes.assign(bytes.begin(), bytes.end());
+  return segment;
+}
+
+void DecodePipeline::MakeSegments() {
+  const std::size_t limit = kSegmentsPerWorker * workers_.size() + 1;
+  bool queued = false;
+  while (segmentedFinds_ + 1 < finds_.size() && segments_.size() < limit) {
+    const MagicFind find = finds_[segmentedFinds_];
+    const MagicFind next = finds_[segmentedFinds_ + 1];
+    ++segmentedFinds_;
+    if (find.kind != MagicFind::Kind::Block || find.bit < position_) {
+      continue;
+    }
+    // A block right after a stream header says the level of the blocks that follow.
+    if (find.bit % 8 == 0 && find.bit / 8 >= bufferBase_ + 4) {
+      const std::uint8_t* header = buffer_.data() + (find.bit / 8 - bufferBase_ - 4);
+      if (header[0] == 'B' && header[1] == 'Z' && header[2] == 'h' && header[3] >= '1' &&
+          header[3] <= '9') {
+        scanLevel_ = header[3] - '0';
+      }
+    }
+    if (next.bit - find.bit > MaxBlockBits(scanLevel_) ||
+        next.bit - find.bit < options_.smallestHandedOnBytes * 8) {
+      continue;  // decoded in turn; and no block is that long: the sequence says what it is
+    }
+    auto segment = NewSegment(find.bit, next.bit, scanLevel_);
+    segments_.push_back(segment);
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(segment));
+    }
+    queued = true;
+  }
+  if (queued) {
+    work_.notify_all();
+  }
+}
+
+void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
+  while (!finds_.empty() && finds_.front().bit < bit) {
+    finds_.pop_front();
+    segmentedFinds_ = segmentedFinds_ > 0 ? segmentedFinds_ - 1 : 0;
+  }
+  while (!segments_.empty() && segments_.front()->first < bit) {
+    segments_.pop_front();
+  }
+}
+
+void DecodePipeline::Trim() {
+  const std::uint64_t keepFrom = std::max(bufferBase_, position_ / 8 >= 4 ? position_ / 8 - 4 : 0);
+  const std::uint64_t dead = keepFrom - bufferBase_;
+  if (dead < (1u << 20) || dead < buffer_.size() / 2) {
+    return;
+  }
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(dead));
+  bufferBase_ = keepFrom;
+}
+
+DecodePipeline::Event DecodePipeline::Trouble(Event event, std::uint64_t bit, int libraryResult) {
+  troubleByte_ = bit / 8;
+  libraryResult_ = libraryResult;
+  return event;
+}
+
+DecodePipeline::Event DecodePipeline::Next(Wait wait) {
+  piece_ = {};
+  taken_.reset();
+  if (inputEnded_ || OverBudget()) {
+    wait = Wait::UntilDone;
+  }
+  for (;;) {
+    MakeSegments();
+    std::optional<Event> event;
+    switch (state_) {
+      case State::StreamHeader:
+        event = AtStreamHeader();
+        break;
+      case State::BlockOrEnd:
+        event = AtBlockOrEnd(wait);
+        break;
+      case State::StreamingBlock:
+        event = StreamPiece();
+        break;
+    }
+    if (event) {
+      Trim();
+      return *event;
+    }
+  }
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::AtStreamHeader() {
+  const std::uint64_t byte = position_ / 8;
+  const std::uint64_t available = Pushed() - byte;
+  if (available == 0) {
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+  }
+  if (noMoreStreams_) {
+    return Trouble(Event::Surplus, position_, BZ_PARAM_ERROR);
+  }
+  const std::uint8_t* header = buffer_.data() + (byte - bufferBase_);
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(available, 4); ++i) {
+    const bool fits = i < 3 ? header[i] == "BZh"[i] : header[i] >= '1' && header[i] <= '9';
+    if (!fits) {
+      return Trouble(Event::NotBzip2, position_, BZ_DATA_ERROR_MAGIC);
+    }
+  }
+  if (available < 4) {
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+  }
+  level_ = header[3] - '0';
+  streamCrc_ = 0;
+  streamStart_ = byte;
+  position_ += bzip2::kStreamHeaderBits;
+  triedUpTo_ = 0;
+  state_ = State::BlockOrEnd;
+  return std::nullopt;
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
+  DropFindsBefore(position_);
+  if (!HasBits(position_, bzip2::kMagicBits)) {
+    return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+  }
+  const std::uint64_t magic = ReadAt(position_, bzip2::kMagicBits);
+  if (magic == bzip2::kEndOfStreamMagic) {
+    if (!HasBits(position_, bzip2::kMagicBits + 32)) {
+      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+    }
+    if (ReadAt(position_ + bzip2::kMagicBits, 32) != streamCrc_) {
+      return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+    }
+    position_ = RoundUpToByte(position_ + bzip2::kMagicBits + 32);
+    streamEnd_ = position_ / 8;
+    state_ = State::StreamHeader;
+    return Event::StreamEnd;
+  }
+  if (magic != bzip2::kBlockMagic) {
+    return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+  }
+  // A worker's guess at this block: the stretch from its mark to the next mark.
+  const bool segmentHere = !segments_.empty() && segments_.front()->first == position_;
+  if (!segmentHere) {
+    return DecodeHere();
+  }
+  const std::shared_ptr<Segment> segment = segments_.front();
+  {
+    std::unique_lock lock(mutex_);
+    if (!segment->done) {
+      if (wait == Wait::IfReady) {
+        return Event::NeedInput;
+      }
+      if (!done_.wait(lock, options_.stop, [&] { return segment->done; })) {
+        return Event::Stopped;
+      }
+    }
+  }
+  segments_.pop_front();
+  if (segment->level != level_ || segment->result != bzip2::Result::End) {
+    // Decoded with another stream's level, or cut short by a mark inside the block.
+    return DecodeHere();
+  }
+  return TakeBlock(segment);
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
+    const std::shared_ptr<Segment>& segment) {
+  streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, segment->crc);
+  triedUpTo_ = 0;
+  if (segment->large) {
+    streamingBytes_ = std::move(segment->bytes);
+    const std::uint64_t offset = segment->first % 8;
+    inlineDecoder_->Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
+                          segment->level);
+    streamingFirst_ = segment->first;
+    streamingEnd_ = segment->end;
+    state_ = State::StreamingBlock;
+    return std::nullopt;
+  }
+  position_ = segment->end;
+  taken_ = segment;
+  piece_ = segment->output;
+  return Event::Data;
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
+  // The block is decoded here with its end left open: the decoder says where it ends, and a
+  // mark must begin there, just as libbz2 reads a stream. A decode that ran out of bits is tried
+  // again once the held bits have grown by half, so a long block costs a few decodes at most.
+  const std::uint64_t longest = position_ + MaxBlockBits(level_);
+  const std::uint64_t limit = std::min(Pushed() * 8, longest);
+  const bool final = inputEnded_ || limit == longest;
+  if (!final && triedUpTo_ > 0 && limit - position_ < (triedUpTo_ - position_) * 3 / 2) {
+    return Event::NeedInput;
+  }
+  triedUpTo_ = limit;
+  auto segment = NewSegment(position_, limit, level_);
+  segment->openEnd = true;
+  DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
+  if (segment->result == bzip2::Result::End) {
+    if (!HasBits(segment->end, bzip2::kMagicBits)) {
+      return final ? Event::InputEnded : Event::NeedInput;  // what follows the block is to come
+    }
+    const std::uint64_t next = ReadAt(segment->end, bzip2::kMagicBits);
+    if (next != bzip2::kBlockMagic && next != bzip2::kEndOfStreamMagic) {
+      return Trouble(Event::Damaged, segment->end, BZ_DATA_ERROR);
+    }
+    return TakeBlock(segment);
+  }
+  if (segment->unsupported) {
+    return DecodeHereByMarks();
+  }
+  if (segment->ranOutOfBits && limit < longest) {
+    return final ? Event::InputEnded : Event::NeedInput;  // cut short, or more is to come
+  }
+  return Trouble(Event::Damaged, position_, segment->libraryResult);
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
+  // libbz2 decodes the old randomised blocks, and only to an exact end: the block is tried up
+  // to each of the next marks in turn.
+  constexpr std::size_t kMostMarksTried = 64;
+  for (std::size_t k = 1; k <= kMostMarksTried; ++k) {
+    if (k >= finds_.size()) {
+      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
+    }
+    const std::uint64_t end = finds_[k].bit;
+    if (end - position_ > MaxBlockBits(level_)) {
+      break;
+    }
+    auto segment = NewSegment(position_, end, level_);
+    DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
+    if (segment->result == bzip2::Result::End) {
+      return TakeBlock(segment);
+    }
+  }
+  return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
+}
+
+std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {
+  std::size_t produced = 0;
+  const bzip2::Result result = inlineDecoder_->Read(pieceBuffer_, produced);
+  if (result == bzip2::Result::Error) {
+    // The same bits decoded whole a moment ago; only a fault of the machine gets here.
+    state_ = State::BlockOrEnd;
+    return Trouble(Event::Damaged, streamingFirst_, inlineDecoder_->LibraryResult());
+  }
+  if (result == bzip2::Result::End) {
+    state_ = State::BlockOrEnd;
+    position_ = streamingEnd_;
+    streamingBytes_ = {};
+  }
+  if (produced > 0) {
+    piece_ = std::span(pieceBuffer_).first(produced);
+    return Event::Data;
+  }
+  return std::nullopt;
+}
+
+}  // namespace engine

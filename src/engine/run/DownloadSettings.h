@@ -1,0 +1,74 @@
+#pragma once
+// What the window hands to an update run: where to update from, what to update, and the
+// controls and message list the run reports to. The controls and the list belong to the window
+// and outlive the run; the record owns its two strings.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/formats/Branding.h"
+#include "engine/formats/Controls.h"
+#include "engine/formats/Messages.h"
+
+namespace engine {
+
+// Limits of a run that protect the player's machine; tests shorten them.
+struct RunLimits {
+  // A transfer that averages under this over the window fails.
+  double speedFloorBytesPerSecond = 1024;
+  std::chrono::nanoseconds speedFloorWindow = std::chrono::seconds(60);
+  // The player's own speed limit in bytes per second; 0 for none.
+  std::int64_t speedLimitBytesPerSecond = 0;
+  // Decoding stops before a disk's free space would drop under this.
+  std::uint64_t diskReserveBytes = 64u << 20;
+};
+
+struct DownloadSettings {
+  std::u16string baseUrl;
+  std::u16string gamePath;
+  bool backup = false;
+  bool fullCheck = false;
+  Label* statusLabel = nullptr;
+  Label* downloadLabel = nullptr;
+  Label* speedLabel = nullptr;
+  ProgressBar* fileBar = nullptr;
+  ProgressBar* totalBar = nullptr;
+  Button* startButton = nullptr;
+  Button* fullCheckButton = nullptr;
+  MessageList* messages = nullptr;
+  bool skipPeerVerification = false;
+  bool skipHostVerification = false;
+  // Beyond the fourteen fields the window always gives:
+  // The client folder (the launcher's own); the list's paths resolve below it. Empty: the
+  // current directory when the run is made.
+  std::filesystem::path clientFolder;
+  // This launcher was started by its own replacement: it never replaces itself again.
+  bool startedBySelfReplacement = false;
+  // The caption of the standard error report: the product's name (see Branding.h).
+  std::u16string applicationTitle{kDefaultProductName};
+  RunLimits limits;
+
+  DownloadSettings(std::u16string baseUrl, std::u16string gamePath, bool backup, bool fullCheck,
+                   Label* statusLabel, Label* downloadLabel, Label* speedLabel,
+                   ProgressBar* fileBar, ProgressBar* totalBar, Button* startButton,
+                   Button* fullCheckButton, MessageList* messages, bool skipPeerVerification,
+                   bool skipHostVerification)
+      : baseUrl(std::move(baseUrl)),
+        gamePath(std::move(gamePath)),
+        backup(backup),
+        fullCheck(fullCheck),
+        statusLabel(statusLabel),
+        downloadLabel(downloadLabel),
+        speedLabel(speedLabel),
+        fileBar(fileBar),
+        totalBar(totalBar),
+        startButton(startButton),
+        fullCheckButton(fullCheckButton),
+        messages(messages),
+        skipPeerVerification(skipPeerVerification),
+        skipHostVerification(skipHostVerification) {}
+};
+
+}  // namespace engine

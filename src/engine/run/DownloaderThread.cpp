@@ -1,0 +1,348 @@
+#include "engine/run/DownloaderThread.h"
+
+#include "engine/run/CurlSession.h"
+
+#include <cstdlib>
+#include <stop_token>
+
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/DiskPath.h"
+#include "engine/formats/Fatal.h"
+#include "engine/formats/Messages.h"
+#include "engine/formats/Settings.h"
+#include "engine/formats/Text.h"
+#include "engine/formats/UpdateListSafety.h"
+#include "platform/ExecutablePath.h"
+#include "platform/Process.h"
+#include "platform/TemporaryFiles.h"
+
+namespace engine {
+
+TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTimestamp,
+                                     Taskbar* const* taskbar, const DownloadSettings& copy,
+                                     UiThread& ui)
+    : TThread(true),
+      settings(copy),
+      savedTimestampRef(savedTimestamp),
+      taskbarRef(taskbar),
+      ui_(ui),
+      selfExecutable_(platform::ExecutablePath()),
+      restart_(&platform::ReplaceProcess) {
+  if (settings.baseUrl.empty() || settings.baseUrl.back() != u'/') {
+    ShowMessageBox(u"Address is not ending with \"/\"! (Did you use Skinwright?)", u"Error",
+                   DialogIcon::Error);
+    std::_Exit(1);
+  }
+  if (settings.clientFolder.empty()) {
+    settings.clientFolder = std::filesystem::current_path();
+  }
+  LAUNCHER_CHECK(curl_global_init(CURL_GLOBAL_DEFAULT) == 0, "Units\\DownloaderThread", 366);
+  tickFrequency = 1000000000;  // steady_clock ticks in nanoseconds
+  if (!createSuspended) {
+    Start();
+  }
+}
+
+TDownloaderThread::~TDownloaderThread() {
+  Terminate();
+  ui_.ProcessUntil([this] { return Finished() || !Started(); });
+  WaitFor();
+  curl_global_cleanup();
+}
+
+std::int64_t TDownloaderThread::Tick() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TDownloaderThread::Sync(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  ui_.Synchronize(fn);
+  uiWait_ += std::chrono::steady_clock::now() - start;
+}
+
+void TDownloaderThread::Box(const std::u16string& text, const std::u16string& caption,
+                            DialogIcon icon, const std::u16string& details) {
+  const auto start = std::chrono::steady_clock::now();
+  ShowMessageBox(text, caption, icon, details);
+  uiWait_ += std::chrono::steady_clock::now() - start;
+}
+
+void TDownloaderThread::ApplyFields() {
+  if (pendingTag_) {
+    settings.statusLabel->SetTag(*pendingTag_);
+    pendingTag_.reset();
+  }
+  if (fields.filePositionSet) {
+    settings.fileBar->SetPosition(fields.filePosition);
+    fields.filePositionSet = false;
+  }
+  if (fields.fileMaxSet) {
+    settings.fileBar->SetMax(fields.fileMax);
+    fields.fileMaxSet = false;
+  }
+  if (fields.totalPositionSet) {
+    settings.totalBar->SetPosition(fields.totalPosition);
+    if (Taskbar* taskbar = *taskbarRef) {
+      taskbar->SetProgressValue(settings.totalBar->Position(), settings.totalBar->Max());
+    }
+    fields.totalPositionSet = false;
+  }
+  if (fields.totalMaxSet) {
+    settings.totalBar->SetMax(fields.totalMax);
+    fields.totalMaxSet = false;
+  }
+  if (fields.statusSet) {
+    // A status taken from the message list is shown in the language the window has now: the
+    // user may have switched it while the text was on its way.
+    std::u16string text = fields.status;
+    if (statusMessage_ != 0 && settings.messages->Count() > statusMessage_) {
+      text = (*settings.messages)[statusMessage_] + statusTrailing_;
+    }
+    settings.statusLabel->SetCaption(text);
+    fields.statusSet = false;
+  }
+  if (fields.downloadStatusSet) {
+    settings.downloadLabel->SetCaption(fields.downloadStatus);
+    fields.downloadStatusSet = false;
+  }
+  if (fields.speedSet) {
+    settings.speedLabel->SetCaption(fields.speed);
+    fields.speedSet = false;
+  }
+}
+
+void TDownloaderThread::Apply() {
+  Sync([this] { ApplyFields(); });
+}
+
+void TDownloaderThread::ApplyButtons() {
+  Sync([this] {
+    settings.startButton->SetEnabled(buttonsEnabled);
+    settings.fullCheckButton->SetEnabled(buttonsEnabled);
+  });
+}
+
+void TDownloaderThread::ShowStatus(int message, const std::u16string& trailing) {
+  const int index = message < 0 ? -message : message;
+  pendingTag_ = message;
+  statusMessage_ = index;
+  statusTrailing_ = trailing;
+  fields.SetStatus((*settings.messages)[index] + trailing);
+}
+
+void TDownloaderThread::ClearStatus() {
+  statusMessage_ = 0;
+  fields.SetStatus(u"");
+}
+
+void TDownloaderThread::ReportFailedTransfer(const std::u16string& path,
+                                             const std::u16string& details) {
+  Sync([this] { settings.statusLabel->SetTag(kMsgCouldNotUpdate); });
+  Box(path, u"Unable to download...", DialogIcon::Error,
+      details.empty() ? transferFailure_ : details);
+  ShowStatus(kMsgCouldNotUpdate);
+  Apply();
+}
+
+void TDownloaderThread::ReportFailedRun() {
+  ShowStatus(kMsgCouldNotUpdate);
+  Apply();
+}
+
+void TDownloaderThread::SetLabelsVisible(bool download, bool speed) {
+  Sync([this, download, speed] {
+    settings.downloadLabel->SetVisible(download);
+    settings.speedLabel->SetVisible(speed);
+  });
+}
+
+void TDownloaderThread::SetTaskbarState(Taskbar::State state) {
+  Sync([this, state] {
+    if (Taskbar* taskbar = *taskbarRef) {
+      taskbar->SetProgressState(state);
+    }
+  });
+}
+
+void TDownloaderThread::EndSteps() {
+  SetLabelsVisible(false, false);
+  fields.SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1);
+  fields.SetDownloadStatus(u"").SetSpeed(u"");
+  Apply();
+  SetTaskbarState(Taskbar::State::NoProgress);
+  buttonsEnabled = true;
+  ApplyButtons();
+}
+
+void TDownloaderThread::TargetOpened(const File& entry, bool first) {
+  if (first) {
+    SetLabelsVisible(true, true);
+    ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
+    fields.SetFilePosition(0).SetFileMax(entry.size).SetSpeed(u"");
+    Apply();
+    receivedAtLastTick = 0;
+    return;
+  }
+  // Applied with the progress report at the end of the write call.
+  ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
+  fields.SetFilePosition(0).SetFileMax(entry.size);
+}
+
+void TDownloaderThread::ShowBox(const std::u16string& text, const std::u16string& caption,
+                                DialogIcon icon, const std::u16string& details) {
+  Box(text, caption, icon, details);
+}
+
+StreamWriter::Options TDownloaderThread::WriterOptions() const {
+  StreamWriter::Options options;
+  options.clientFolder = settings.clientFolder;
+  options.selfFileName = selfExecutable_.filename();
+  options.diskReserveBytes = settings.limits.diskReserveBytes;
+  options.stop = StopToken();
+  return options;
+}
+
+void TDownloaderThread::RemoveStaleTemporaries(const ParsedList& parsed) const {
+  std::vector<std::filesystem::path> targets;
+  targets.reserve(parsed.files.size() + 2);
+  for (const File& entry : parsed.files) {
+    targets.push_back(ClientPath(settings.clientFolder, entry.path));
+  }
+  if (parsed.list.self) {
+    const auto self = ClientPath(settings.clientFolder, parsed.list.self->path);
+    targets.push_back(self);
+    targets.push_back(std::filesystem::path(self) += ".new");
+  }
+  platform::RemoveStaleTemporaries(targets);
+}
+
+void TDownloaderThread::Execute() {
+  std::vector<File> files;
+  files_ = &files;
+  bool succeeded = false;
+  bool replaced = false;
+  try {
+    curl_ = std::make_unique<CurlSession>();
+    if (!curl_->Usable()) {
+      ReportFailedTransfer(u"", u"libcurl could not set up a transfer (out of memory?)");
+      EndSteps();
+      throw std::runtime_error("");  // ends below, as a failed run, after the handles go
+    }
+    // A stop wakes a transfer that waits for the network at once.
+    const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(curl_->multi()); });
+    Sync([this] {
+      settings.downloadLabel->SetVisible(true);
+      settings.speedLabel->SetVisible(true);
+      totalMaxShown_ = settings.totalBar->Max();
+    });
+    buttonsEnabled = false;
+    ApplyButtons();
+    ShowStatus(kMsgDownloadingList);
+    Apply();
+
+    // The update list.
+    url = Utf16ToUtf8(settings.baseUrl) + "files.xml";
+    body.clear();
+    SetCommonOptions();
+    curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::ListWriteCallback);
+    curl_easy_setopt(curl_->easy(), CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
+    curl_easy_setopt(curl_->easy(), CURLOPT_HEADERDATA, this);
+    SetLabelsVisible(true, true);
+    fields.SetSpeed(u"");
+    Apply();
+    lastTick = Tick();
+    bool listFetched = Perform();
+    // An error page is no list: a 404 or 500 is a failed transfer like a lost connection.
+    long status = 0;
+    curl_easy_getinfo(curl_->easy(), CURLINFO_RESPONSE_CODE, &status);
+    if (listFetched && (status < 200 || status >= 300)) {
+      listFetched = false;
+      transferFailure_ = Utf8ToUtf16("GET " + url + ": the server answered with HTTP status " +
+                                     std::to_string(status) + " instead of the list");
+    }
+    curl_easy_reset(curl_->easy());
+    if (!listFetched) {
+      if (!Terminated()) {
+        ReportFailedTransfer(u"");
+      }
+      EndSteps();
+    } else {
+      ClearStatus();
+      fields.SetSpeed(u"");
+      SetLabelsVisible(false, false);
+      Apply();
+
+      // The whole list is read and checked before anything is written.
+      ListResult read = ReadUpdateList(std::move(body));
+      body = std::string();
+      if (!read && read.Error().kind == ListError::Kind::Timestamp) {
+        // The application's standard error report; the run stops where it is.
+        Box(read.Error().message, settings.applicationTitle, DialogIcon::Error);
+      } else if (!read) {
+        Box(read.Error().message, u"Error in XML file!", DialogIcon::Error,
+            Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
+        ReportFailedRun();
+        EndSteps();
+      } else {
+        ParsedList& parsed = read.Value();
+        RemoveStaleTemporaries(parsed);
+        SelfOutcome self = SelfOutcome::Current;
+        if (parsed.list.self) {
+          self = ReplaceSelf(*parsed.list.self);
+        }
+        if (self == SelfOutcome::Replaced) {
+          replaced = true;
+        } else if (self == SelfOutcome::DownloadFailed) {
+          EndSteps();
+        } else {
+          files = std::move(parsed.files);
+          const std::uint64_t timestamp = parsed.list.timestamp;
+          const bool fullCheck =
+              settings.fullCheck ||
+              IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef));
+          if (fullCheck && settings.backup) {
+            const auto backup = settings.clientFolder / "backup";
+            std::error_code ignored;
+            if (std::filesystem::is_directory(backup, ignored)) {
+              std::filesystem::remove_all(backup, ignored);
+            }
+            std::filesystem::create_directory(backup, ignored);
+          }
+          CheckFiles(fullCheck);
+          if (!Terminated()) {
+            OrderLargeFirst(files);
+            succeeded = DownloadFiles();
+            if (succeeded &&
+                IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
+              WriteSavedTimestamp(DataDatPath(settings.clientFolder, settings.gamePath),
+                                  static_cast<std::int64_t>(timestamp));
+              *savedTimestampRef = static_cast<std::int64_t>(timestamp);
+            }
+          }
+          EndSteps();
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    // The application's standard error report; the run stops where it is.
+    succeeded = false;
+    if (*error.what() != '\0') {
+      Box(Utf8ToUtf16(error.what()), settings.applicationTitle, DialogIcon::Error);
+    }
+  } catch (...) {
+    succeeded = false;
+  }
+  // A run stopped by an error skips the end steps, but not the release of its handles.
+  curl_.reset();
+  files_ = nullptr;
+  outcome_ = replaced       ? RunOutcome::Replaced
+             : Terminated() ? RunOutcome::Stopped
+             : succeeded    ? RunOutcome::Succeeded
+                            : RunOutcome::Failed;
+}
+
+}  // namespace engine

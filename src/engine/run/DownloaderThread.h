@@ -1,0 +1,152 @@
+#pragma once
+// One update run: a worker thread that brings the client folder in line with the server's update
+// list and reports to the window only through Fields, the apply steps and message boxes.
+//
+// The run's course (Execute) is in DownloaderThread.cpp; its pieces live beside it:
+// Transfer.cpp (libcurl set-up, progress and the speed floor), StreamWriter (decoding into
+// files), CheckFiles.cpp (local verification), DownloadPhase.cpp (requests), SelfReplace.cpp.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/formats/Controls.h"
+#include "engine/formats/ListOrder.h"
+#include "engine/formats/UpdateList.h"
+#include "engine/run/DownloadSettings.h"
+#include "engine/run/Fields.h"
+#include "engine/run/StreamWriter.h"
+#include "engine/run/Thread.h"
+#include "engine/run/UiThread.h"
+
+namespace engine {
+
+struct CurlSession;
+
+// The caption of the application's standard error report when the product has no name of its
+// own (DownloadSettings::applicationTitle).
+inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
+
+// How a run ended; the window, the terminal mode and the tests all read this.
+enum class RunOutcome {
+  Running,    // not ended yet
+  Succeeded,  // the client is up to date ("You may start the game", "All files are up to date")
+  Failed,     // anything else that ended the run
+  Stopped,    // asked to stop (window closed, Ctrl-C) before it ended
+  Replaced,   // the launcher was replaced and the new one started in its place
+};
+
+class TDownloaderThread : public TThread, private StreamWriter::Events {
+ public:
+  // Copies the settings. A base address that does not end with "/" shows its box and ends the
+  // process with exit code 1. `ui` carries every control change to the user-interface thread.
+  TDownloaderThread(bool createSuspended, std::int64_t* savedTimestampRef,
+                    Taskbar* const* taskbarRef, const DownloadSettings& settings, UiThread& ui);
+  // Asks a running run to stop and waits for it, serving its calls to the user-interface
+  // thread meanwhile. A stop takes effect within moments whatever the run is doing, and leaves
+  // no temporary file behind.
+  ~TDownloaderThread() override;
+
+  // The launcher's own executable (default: the running one) and what starts its replacement
+  // (default: replace this process with it, same arguments; false when that failed). Tests
+  // point both elsewhere.
+  void SetSelfExecutable(std::filesystem::path path) { selfExecutable_ = std::move(path); }
+  void SetRestart(std::function<bool(const std::filesystem::path&)> restart) {
+    restart_ = std::move(restart);
+  }
+
+  RunOutcome Outcome() const { return outcome_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  enum class SelfOutcome { Current, DownloadFailed, Replaced };
+
+  // Reporting. Every wait for the window goes through Sync or Box, which keep the time it took
+  // out of the speed floor's measure.
+  void Sync(const std::function<void()>& fn);
+  void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+           const std::u16string& details = {});
+  void ApplyFields();
+  void ApplyButtons();
+  void Apply();  // ApplyFields through Synchronize
+  void ShowStatus(int message, const std::u16string& trailing = {});
+  void ClearStatus();
+  // The failed-transfer report; its details say what went wrong (the last transfer's failure
+  // when none are given).
+  void ReportFailedTransfer(const std::u16string& path, const std::u16string& details = {});
+  void ReportFailedRun();  // status 3 after a failure that was explained already
+  void SetLabelsVisible(bool download, bool speed);
+  void SetTaskbarState(Taskbar::State state);
+  void EndSteps();
+
+  // Stream writer events.
+  void TargetOpened(const File& entry, bool first) override;
+  void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+               const std::u16string& details) override;
+
+  // Transfers.
+  // The options of every request, on the run's handle (after it was reset for a request).
+  void SetCommonOptions();
+  static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* run);
+  static std::size_t ListWriteCallback(char* data, std::size_t size, std::size_t count, void* run);
+  static std::size_t StreamWriteCallback(char* data, std::size_t size, std::size_t count,
+                                         void* run);
+  std::size_t WriteStream(const char* data, std::size_t n);
+  void ReportDownloadProgress(std::int64_t n);
+  void ShowStalledSpeed();  // the speed falls while no bytes arrive
+  // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
+  // callback's error.
+  bool Perform();
+  void DescribeFailure(int curlResult, bool tooSlow);
+  // After a transfer of streams: the writer takes the rest of the answer. False when the
+  // transfer failed or the rest did not decode (transferFailure_ then says why).
+  bool FinishAnswer(StreamWriter& writer, bool ok, const char* method);
+  std::int64_t Tick() const;
+  StreamWriter::Options WriterOptions() const;
+
+  // Phases.
+  void RemoveStaleTemporaries(const ParsedList& parsed) const;
+  void CheckFiles(bool fullCheck);
+  bool DownloadFiles();
+  SelfOutcome ReplaceSelf(const SelfEntry& self);
+
+  DownloadSettings settings;
+  std::int64_t* savedTimestampRef;
+  Taskbar* const* taskbarRef;
+  std::int64_t lastTick = 0;
+  std::int64_t nowTick = 0;
+  std::int64_t tickFrequency = 0;
+  bool buttonsEnabled = false;
+  std::string url;
+  std::string body;
+  std::int64_t received = 0;
+  std::int64_t totalSize = 0;
+  std::int64_t receivedAtLastTick = 0;
+  Fields fields;
+
+  UiThread& ui_;
+  std::unique_ptr<CurlSession> curl_;       // while Execute runs
+  std::vector<File>* files_ = nullptr;      // the list Execute works on
+  StreamWriter* writer_ = nullptr;          // the writer of the transfer under way
+  std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
+  int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
+  std::u16string statusTrailing_;
+  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
+  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
+  std::u16string transferFailure_;      // what went wrong in the last failed transfer
+  std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
+  std::filesystem::path selfExecutable_;
+  std::function<bool(const std::filesystem::path&)> restart_;
+  std::atomic<RunOutcome> outcome_{RunOutcome::Running};
+};
+
+}  // namespace engine

@@ -1,0 +1,389 @@
+#include "engine/run/StreamWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/DiskPath.h"
+#include "engine/formats/Text.h"
+#include "platform/Files.h"
+#include "platform/TemporaryFiles.h"
+
+namespace engine {
+namespace {
+
+// A "BZ_Error" box shows at most this much of the bytes that could not be decoded.
+constexpr std::size_t kMaxShownBytes = 2048;
+
+std::u16string ErrorCode(int code) {
+  return Utf8ToUtf16(std::to_string(code));
+}
+
+// What a failed system call means, for the details of its box.
+std::u16string Reason(const std::string& what, const std::filesystem::path& path, int code) {
+  return Utf8ToUtf16(what + " " + path.string() + ": " + std::strerror(code));
+}
+
+std::u16string Megabytes(std::uint64_t bytes) {
+  return Utf8ToUtf16(std::to_string((bytes + 999999) / 1000000));
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      return false;
+    }
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// A replaced file keeps its permissions; a new program or script (by its first bytes) becomes
+// executable.
+mode_t ModeFor(const std::filesystem::path& target, std::string_view head) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    return existing.st_mode & 07777;
+  }
+  const bool program = head.starts_with(
+                           "\x7F"
+                           "ELF") ||
+                       head.starts_with("#!");
+  return program ? 0755 : 0644;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+StreamWriter::StreamWriter(Options options, std::vector<File>& files, Events& events)
+    : options_(std::move(options)),
+      files_(files),
+      events_(events),
+      pipeline_({options_.decodeWorkers, options_.stop}),
+      diskSpace_(nullptr) {}
+
+StreamWriter::~StreamWriter() {
+  Abandon();
+  Discard();
+}
+
+std::int64_t StreamWriter::ConsumedOfCurrent() const {
+  // The count outlives the stream's end, so the last file of a response shows as complete.
+  return static_cast<std::int64_t>(pipeline_.ConsumedOfStream());
+}
+
+void StreamWriter::Begin(std::size_t first) {
+  current_ = first;
+  setUpPending_ = true;
+}
+
+void StreamWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temporary_.c_str());
+  }
+  pipeline_.Reset();
+}
+
+bool StreamWriter::OpenTarget(bool first) {
+  const File& entry = files_[current_];
+  target_ = ClientPath(options_.clientFolder, entry.path);
+  if (first && Utf16ToUtf8(entry.path) == options_.selfFileName.native()) {
+    target_ += ".new";
+  }
+  fd_ = platform::CreateTemporaryBeside(target_, temporary_);
+  if (fd_ < 0) {
+    const int code = errno;
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot create a file beside", target_, code));
+    return false;
+  }
+  md5_.Reset();
+  writtenOfCurrent_ = 0;
+  headSize_ = 0;
+  // The free space is the disk's: files on the same disk share what was learnt of it. A folder
+  // is asked for its disk once (a folder the player linked elsewhere may be on another).
+  const std::filesystem::path folder = FolderOf(target_);
+  auto device = folderDisks_.find(folder);
+  if (device == folderDisks_.end()) {
+    device = folderDisks_.emplace(folder, platform::FileSystemOf(folder)).first;
+  }
+  diskSpace_ = &diskSpaces_.try_emplace(device->second, options_.diskReserveBytes).first->second;
+  events_.TargetOpened(entry, first);
+  return true;
+}
+
+bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
+  const File& entry = files_[current_];
+  if (!diskSpace_->Allow(fd_, count)) {
+    const std::uint64_t needed = writtenOfCurrent_ + count;
+    events_.ShowBox(entry.path + u"\n\nThe disk holding this file has " +
+                        Megabytes(diskSpace_->LastFree()) + u" MB free, and the launcher keeps " +
+                        Megabytes(diskSpace_->Reserve()) +
+                        u" MB of it free. The file needs more "
+                        u"than " +
+                        Megabytes(needed) +
+                        u" MB. Free at least that much disk space, then start the launcher again.",
+                    u"Not enough disk space", DialogIcon::Error,
+                    Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_->LastFree()) +
+                                " bytes free, " + std::to_string(diskSpace_->Reserve()) +
+                                " bytes kept free, " + std::to_string(needed) + " bytes needed"));
+    Abandon();
+    return false;
+  }
+  if (headSize_ < head_.size()) {
+    const std::size_t more = std::min(head_.size() - headSize_, count);
+    std::memcpy(head_.data() + headSize_, bytes, more);
+    headSize_ += more;
+  }
+  md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes), count));
+  if (!WriteAll(fd_, bytes, count)) {
+    // Nothing more goes through a handle that failed; the target's old file stays.
+    const int code = errno;
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot write", temporary_, code));
+    Abandon();
+    return false;
+  }
+  writtenOfCurrent_ += count;
+  return true;
+}
+
+bool StreamWriter::FinishTarget() {
+  const Md5Digest md = md5_.Final();
+  const int fd = std::exchange(fd_, -1);
+  const File& entry = files_[current_];
+  if (md != entry.hash) {
+    ::close(fd);
+    ::unlink(temporary_.c_str());  // the old file (or none) stays in place
+    events_.ShowBox(
+        u"Hashes mismatch!", entry.path, DialogIcon::Error,
+        Utf8ToUtf16("The list gives " + HexDigest(entry.hash) + ", the file that arrived has " +
+                    HexDigest(md) + "; the old file stays."));
+    digestMismatch_ = true;
+    return true;
+  }
+  bool ok = ::fchmod(fd, ModeFor(target_, {head_.data(), headSize_})) == 0;
+  int code = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary_.c_str());
+    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
+                    Reason("Cannot finish", temporary_, code));
+    return false;
+  }
+  ready_.push_back({temporary_, target_, entry.path});
+  return true;
+}
+
+bool StreamWriter::Commit() {
+  if (ready_.empty()) {
+    return true;
+  }
+  // The bytes first: one flush of each file system the files are on (a folder the player linked
+  // to another disk is another file system). Only then the names, so that after a power loss a
+  // file holds its old contents or the complete new ones, never an empty or partial file.
+  std::map<std::uint64_t, std::filesystem::path> systems;
+  for (const ReadyFile& file : ready_) {
+    const auto folder = FolderOf(file.temporary);
+    systems.emplace(platform::FileSystemOf(folder), folder);
+  }
+  for (const auto& [device, folder] : systems) {
+    if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
+      failedPath_ = ready_.front().listedPath;
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot flush the disk holding", folder, code));
+      Discard();
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < ready_.size(); ++i) {
+    const ReadyFile& file = ready_[i];
+    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      const int code = errno;
+      failedPath_ = file.listedPath;
+      const std::u16string details = Reason("Cannot put in place", file.target, code);
+      ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard();
+      events_.ShowBox(failedPath_, ErrorCode(code), DialogIcon::None, details);
+      return false;
+    }
+    changedFolders_.insert(FolderOf(file.target));
+    lastFinished_ = file.target;
+  }
+  ready_.clear();
+  return true;
+}
+
+void StreamWriter::Discard() {
+  for (const ReadyFile& file : ready_) {
+    ::unlink(file.temporary.c_str());
+  }
+  ready_.clear();
+}
+
+bool StreamWriter::MakeNamesDurable() {
+  std::map<std::uint64_t, std::filesystem::path> systems;
+  for (const auto& folder : changedFolders_) {
+    systems.emplace(platform::FileSystemOf(folder), folder);
+  }
+  for (const auto& [device, folder] : systems) {
+    if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
+      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot flush the disk holding", folder, code));
+      return false;
+    }
+  }
+  changedFolders_.clear();
+  return true;
+}
+
+void StreamWriter::AdvanceToNextEntry() {
+  do {
+    ++current_;
+  } while (files_[current_].current && !files_[current_].end);
+}
+
+void StreamWriter::ReportDamagedStream() {
+  std::u16string shown;
+  for (const std::uint8_t byte : pipeline_.BytesAtTrouble(kMaxShownBytes)) {
+    shown.push_back(byte);
+  }
+  Abandon();
+  const File& entry = files_[current_];
+  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None,
+                  entry.end ? u"Bytes arrived after the last stream of the answer."
+                            : u"The stream of " + entry.path + u" is damaged (libbz2 result " +
+                                  ErrorCode(decoderResult_) + u").");
+}
+
+StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
+  if (setUpPending_ && fd_ < 0) {
+    setUpPending_ = false;
+    if (!OpenTarget(true)) {
+      return {Result::Failed, 0};
+    }
+  }
+  setUpPending_ = false;
+  const std::uint64_t pushedBefore = pipeline_.Pushed();
+  pipeline_.Push({reinterpret_cast<const std::uint8_t*>(data), size});
+  return Drain(DecodePipeline::Wait::IfReady, size, pushedBefore);
+}
+
+StreamWriter::Outcome StreamWriter::Finish() {
+  pipeline_.EndInput();
+  const Outcome outcome = Drain(DecodePipeline::Wait::UntilDone, 0, pipeline_.Pushed());
+  if (outcome.result == Result::Ok) {
+    pipeline_.Reset();  // the next response begins with a stream of its own
+  }
+  return outcome;
+}
+
+StreamWriter::Outcome StreamWriter::Drain(DecodePipeline::Wait wait, std::size_t size,
+                                          std::uint64_t pushedBefore) {
+  // Of this call's bytes, those before the trouble were taken.
+  auto taken = [&] {
+    const std::uint64_t at = pipeline_.TroubleOffset();
+    return static_cast<std::size_t>(
+        at > pushedBefore ? std::min<std::uint64_t>(at - pushedBefore, size) : 0);
+  };
+  for (;;) {
+    if (options_.stop.stop_requested()) {
+      Abandon();
+      return {Result::Failed, 0};
+    }
+    switch (pipeline_.Next(wait)) {
+      case DecodePipeline::Event::NeedInput:
+      case DecodePipeline::Event::InputEnded:
+        return {Result::Ok, size};
+      case DecodePipeline::Event::Data: {
+        const auto piece = pipeline_.Piece();
+        if (!WriteDecoded(reinterpret_cast<const char*>(piece.data()), piece.size())) {
+          return {Result::Failed, 0};
+        }
+        continue;
+      }
+      case DecodePipeline::Event::StreamEnd:
+        if (!FinishTarget()) {
+          Abandon();
+          return {Result::Failed, 0};
+        }
+        AdvanceToNextEntry();
+        if (files_[current_].end) {
+          pipeline_.ExpectNoMoreStreams();  // any further byte is surplus and fails
+          continue;
+        }
+        if (!OpenTarget(false)) {
+          Abandon();
+          return {Result::Failed, 0};
+        }
+        continue;
+      case DecodePipeline::Event::NotBzip2: {
+        // Not a bzip2 stream where one should begin (an error page): forget the answer and keep
+        // the empty target open, so that the request can be repeated from this entry.
+        decoderResult_ = kNotBzip2Result;
+        const std::size_t consumed = taken();
+        pipeline_.Reset();
+        return {Result::NotBzip2, consumed};
+      }
+      case DecodePipeline::Event::Damaged:
+      case DecodePipeline::Event::Surplus: {
+        decoderResult_ = pipeline_.LibraryResult();
+        const std::size_t consumed = taken();
+        ReportDamagedStream();
+        return {Result::Failed, consumed};
+      }
+      case DecodePipeline::Event::Stopped:
+        Abandon();
+        return {Result::Failed, 0};
+    }
+  }
+}
+
+void StreamWriter::CreateTargetFolders() {
+  std::set<std::u16string> folders;
+  for (const File& entry : files_) {
+    const auto cut = entry.path.find_last_of(u"\\:");
+    if (cut == std::u16string::npos) {
+      continue;
+    }
+    const std::u16string folder = entry.path.substr(0, cut + 1);
+    for (std::size_t at = folder.find(u'\\'); at != std::u16string::npos;
+         at = folder.find(u'\\', at + 1)) {
+      folders.insert(folder.substr(0, at));
+    }
+  }
+  for (const auto& folder : folders) {
+    const std::filesystem::path disk = ClientPath(options_.clientFolder, folder);
+    struct stat info {};
+    if (::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    if (::mkdir(disk.c_str(), 0755) != 0) {
+      const int code = errno;
+      events_.ShowBox(folder, ErrorCode(code), DialogIcon::None,
+                      Reason("Cannot create the folder", disk, code));
+      continue;
+    }
+    changedFolders_.insert(FolderOf(disk));
+  }
+}
+
+}  // namespace engine

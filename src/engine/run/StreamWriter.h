@@ -1,0 +1,148 @@
+#pragma once
+// The stream writer: decodes the bzip2 streams of a response as they arrive (on every core,
+// through the decode pipeline), hashes and writes each into a temporary beside its target, and
+// moves a file into place only when its stream ended, its digest matched and its bytes are on the
+// disk. A response may carry several streams back to back; the decoder's end of stream says where
+// the next file begins, and the state carries over from one response of a download phase to the
+// next.
+//
+// Finished files wait under their temporary names until the caller commits them (after each
+// response): then one flush of each file system puts all their bytes on the disk, and only then
+// do they get their names. Flushing file by file would cost a journal commit per file, which
+// for thousands of small files takes many times longer than the download itself.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "engine/formats/Md5.h"
+#include "engine/formats/UpdateList.h"
+#include "engine/run/DecodePipeline.h"
+#include "engine/run/DiskSpace.h"
+
+namespace engine {
+
+enum class DialogIcon;
+
+class StreamWriter {
+ public:
+  // What the writer tells the run as it goes.
+  class Events {
+   public:
+    virtual ~Events() = default;
+    // A target was opened for `entry`: the first of the phase, or the next stream of a response.
+    virtual void TargetOpened(const File& entry, bool first) = 0;
+    // Shows a box to the player (with the technical details behind it, if any) and returns
+    // when it was closed.
+    virtual void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+                         const std::u16string& details = {}) = 0;
+  };
+
+  struct Options {
+    std::filesystem::path clientFolder;
+    // The running launcher's file name: a first target of that name is written as "<name>.new".
+    std::filesystem::path selfFileName;
+    std::uint64_t diskReserveBytes = 64u << 20;
+    std::stop_token stop;
+    unsigned decodeWorkers = 0;  // 0: one per core
+  };
+
+  enum class Result {
+    Ok,        // every byte taken
+    NotBzip2,  // no bzip2 stream where one should begin: the target stays open and empty
+    Failed,    // a damaged stream, surplus bytes, a file-system failure or a stop; told already
+  };
+  struct Outcome {
+    Result result = Result::Ok;
+    std::size_t consumed = 0;  // bytes of this call the decoder took before it stopped
+  };
+  // The decoder's word for a stream that is no bzip2 stream where one should begin.
+  static constexpr int kNotBzip2Result = -5;
+
+  // `files` is the run's list of work, closed by the end sentinel; it must outlive the writer.
+  StreamWriter(Options options, std::vector<File>& files, Events& events);
+  ~StreamWriter();
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+
+  // Creates every folder the listed paths need, parents first. A folder that cannot be made is
+  // reported by a box; the file below it then fails when its target is created.
+  void CreateTargetFolders();
+
+  // The streams of the next response begin with the entry at `first`; the first data opens its
+  // target (with the launcher's ".new" rule).
+  void Begin(std::size_t first);
+  // Takes the next bytes of the response; what is decoded already is written at once.
+  Outcome Write(const char* data, std::size_t size);
+  // The response ended: waits for the rest of its bytes to be decoded and written. A fault
+  // found only now is reported as by Write (with nothing of this call consumed).
+  Outcome Finish();
+  // Closes the open target, if any, and removes its temporary: the target's old file stays.
+  void Abandon();
+  // Puts every finished file in place: their bytes reach the disk first, then their names. At
+  // the first failure it shows a box, drops the files not yet in place and returns false;
+  // FailedPath() then names the entry.
+  bool Commit();
+  // Drops the finished files not yet in place (their temporaries go; the old files stay).
+  void Discard();
+  // Flushes the names given since the writer was made (files put in place, folders made), so
+  // that nothing the run reports as done can be lost. Shows a box and returns false on failure.
+  bool MakeNamesDurable();
+  const std::u16string& FailedPath() const { return failedPath_; }
+
+  std::size_t Current() const { return current_; }
+  bool TargetOpen() const { return fd_ >= 0; }
+  // Compressed bytes of the current file's stream taken so far.
+  std::int64_t ConsumedOfCurrent() const;
+  // The decoder's last result; a request that begins clears it.
+  int DecoderResult() const { return decoderResult_; }
+  void ClearDecoderResult() { decoderResult_ = 0; }
+  // Some file of the phase failed its digest (and was not put in place).
+  bool DigestMismatch() const { return digestMismatch_; }
+  // Where the last complete file was put.
+  const std::filesystem::path& LastFinished() const { return lastFinished_; }
+
+ private:
+  bool OpenTarget(bool first);
+  Outcome Drain(DecodePipeline::Wait wait, std::size_t size, std::uint64_t pushedBefore);
+  bool FinishTarget();  // false when the file could not be kept
+  void AdvanceToNextEntry();
+  bool WriteDecoded(const char* bytes, std::size_t count);
+  void ReportDamagedStream();
+
+  Options options_;
+  std::vector<File>& files_;
+  Events& events_;
+  std::size_t current_ = 0;
+  bool setUpPending_ = false;
+  int fd_ = -1;
+  DecodePipeline pipeline_;
+  int decoderResult_ = 0;
+  Md5 md5_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::uint64_t writtenOfCurrent_ = 0;
+  std::map<std::uint64_t, DiskSpace> diskSpaces_;               // by file system
+  std::map<std::filesystem::path, std::uint64_t> folderDisks_;  // the file system of a folder
+  DiskSpace* diskSpace_;                                        // the current target's
+  std::array<char, 4> head_{};  // the current target's first bytes: is it a program?
+  std::size_t headSize_ = 0;
+  bool digestMismatch_ = false;
+  struct ReadyFile {
+    std::filesystem::path temporary;
+    std::filesystem::path target;
+    std::u16string listedPath;
+  };
+  std::vector<ReadyFile> ready_;  // finished, waiting for Commit
+  std::filesystem::path lastFinished_;
+  std::set<std::filesystem::path> changedFolders_;  // received a name: flushed at the end
+  std::u16string failedPath_;
+};
+
+}  // namespace engine

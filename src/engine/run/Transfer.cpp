@@ -1,0 +1,264 @@
+// libcurl set-up of the run's transfers, the update-list callbacks, progress reporting and the
+// wait for a transfer, which a stop ends at once and the speed floor ends when it trickles.
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "engine/formats/ProgressText.h"
+#include "engine/formats/Text.h"
+#include "engine/run/CurlSession.h"
+#include "engine/run/DownloaderThread.h"
+#include "engine/run/SpeedFloor.h"
+
+namespace engine {
+namespace {
+
+// A connection that cannot be made fails instead of hanging the launcher; one that is made but
+// delivers too little is the speed floor's to end.
+constexpr long kConnectTimeoutSeconds = 30;
+// Larger pieces per write call: every call waits for the window to show its progress, and at
+// libcurl's default of 16 KiB a fast download would spend its time waiting.
+constexpr long kReceiveBufferBytes = 1024 * 1024;
+// How long one wait for the network may last before the speed floor is looked at again. A stop
+// does not wait for it: it wakes the wait.
+constexpr int kPollMilliseconds = 250;
+
+// Why an answer failed when its bytes arrived but the writer could not take them.
+std::string WriterFailure(bool notBzip2) {
+  return notBzip2 ? "the answer holds no bzip2 stream where the next file should begin"
+                  : "the answer could not be decoded or written (see the box before)";
+}
+
+}  // namespace
+
+void TDownloaderThread::SetCommonOptions() {
+  CURL* handle = curl_->easy();
+  if (settings.skipPeerVerification) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+  }
+  if (settings.skipHostVerification) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curl_->error);
+  if (settings.limits.speedLimitBytesPerSecond > 0) {
+    curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE,
+                     static_cast<curl_off_t>(settings.limits.speedLimitBytesPerSecond));
+  }
+}
+
+bool TDownloaderThread::Perform() {
+  CURL* handle = curl_->easy();
+  CURLM* multi = curl_->multi();
+  callbackError_ = nullptr;
+  SpeedFloor floor(EffectiveSpeedFloor(settings.limits.speedFloorBytesPerSecond,
+                                       settings.limits.speedLimitBytesPerSecond),
+                   settings.limits.speedFloorWindow);
+  const auto start = std::chrono::steady_clock::now();
+  const auto waitedBefore = uiWait_;
+  CURLcode result = CURLE_OK;
+  bool tooSlow = false;
+  curl_->error[0] = '\0';
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) {
+    return false;
+  }
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) {
+      break;
+    }
+    if (running == 0) {
+      result = CURLE_GOT_NOTHING;  // ended without saying how: no success
+      break;
+    }
+    if (Terminated()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_off_t down = 0;
+    curl_off_t up = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &up);
+    const auto active = std::chrono::steady_clock::now() - start - (uiWait_ - waitedBefore);
+    if (!floor.Sample(active, static_cast<std::int64_t>(down + up))) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      tooSlow = true;
+      break;
+    }
+    ShowStalledSpeed();
+    curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  curl_multi_remove_handle(multi, handle);
+  if (callbackError_) {
+    std::rethrow_exception(std::exchange(callbackError_, nullptr));
+  }
+  if (result != CURLE_OK) {
+    DescribeFailure(result, tooSlow);
+  }
+  return result == CURLE_OK;
+}
+
+bool TDownloaderThread::FinishAnswer(StreamWriter& writer, bool ok, const char* method) {
+  // What the decoder still holds of the answer is written before anything is decided: a file
+  // whose stream arrived whole stays even when the connection failed after it.
+  if (Terminated()) {
+    return false;
+  }
+  const StreamWriter::Outcome outcome = writer.Finish();
+  if (ok && outcome.result != StreamWriter::Result::Ok) {
+    transferFailure_ = Utf8ToUtf16(std::string(method) + " " + url + ": " +
+                                   WriterFailure(outcome.result == StreamWriter::Result::NotBzip2));
+    return false;
+  }
+  return ok;
+}
+
+void TDownloaderThread::DescribeFailure(int curlResult, bool tooSlow) {
+  CURL* handle = curl_->easy();
+  const auto result = static_cast<CURLcode>(curlResult);
+  const char* method = nullptr;
+  const char* address = nullptr;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_METHOD, &method);
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  std::string reason;
+  if (tooSlow) {
+    char floor[128];
+    std::snprintf(floor, sizeof floor, "less than %.0f bytes a second arrived for %.0f seconds",
+                  EffectiveSpeedFloor(settings.limits.speedFloorBytesPerSecond,
+                                      settings.limits.speedLimitBytesPerSecond),
+                  std::chrono::duration<double>(settings.limits.speedFloorWindow).count());
+    reason = floor;
+  } else if (result == CURLE_WRITE_ERROR && writer_ != nullptr) {
+    reason = WriterFailure(writer_->DecoderResult() == StreamWriter::kNotBzip2Result);
+  } else {
+    reason = curl_->error[0] != '\0' ? curl_->error : curl_easy_strerror(result);
+  }
+  if (status >= 300) {
+    reason += " (HTTP status " + std::to_string(status) + ")";
+  }
+  transferFailure_ = Utf8ToUtf16(std::string(method ? method : "GET") + " " +
+                                 (address ? address : url) + ": " + reason);
+}
+
+std::size_t TDownloaderThread::HeaderCallback(char* data, std::size_t size, std::size_t count,
+                                              void* user) {
+  auto* run = static_cast<TDownloaderThread*>(user);
+  const std::size_t n = size * count;
+  try {
+    const std::string line(data, n);
+    if (line.find("Content-Length:") != std::string::npos) {
+      long long length = 0;
+      if (std::sscanf(line.c_str() + line.find(':') + 1, "%lld", &length) == 1) {
+        run->fields.SetFilePosition(0).SetFileMax(length).SetTotalPosition(0).SetTotalMax(length);
+        run->totalMaxShown_ = length;
+        run->Apply();
+      }
+    }
+    return n;
+  } catch (...) {
+    run->callbackError_ = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, std::size_t count,
+                                                 void* user) {
+  auto* run = static_cast<TDownloaderThread*>(user);
+  const std::size_t n = size * count;
+  try {
+    if (run->Terminated() || run->body.size() + n > kMaxListBytes) {
+      return 0;
+    }
+    // Grow by doubling, but never past the cap: the text is the largest part of a list's cost.
+    if (run->body.capacity() < run->body.size() + n) {
+      run->body.reserve(
+          std::min(std::max(run->body.size() + n, 2 * run->body.capacity()), kMaxListBytes));
+    }
+    run->body.append(data, n);
+    const auto length = static_cast<std::int64_t>(run->body.size());
+    run->fields.SetDownloadStatus(Utf8ToUtf16(ListDownloadText(length, run->totalMaxShown_)));
+    run->fields.SetFilePosition(length).SetTotalPosition(length);
+    run->nowTick = run->Tick();
+    const double seconds =
+        static_cast<double>(run->nowTick - run->lastTick) / static_cast<double>(run->tickFrequency);
+    const double rate = seconds > 0 ? static_cast<double>(length) / seconds : 0;
+    run->fields.SetSpeed(Utf8ToUtf16(FormatRate(rate)));
+    run->Apply();
+    return n;
+  } catch (...) {
+    run->callbackError_ = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size, std::size_t count,
+                                                   void* user) {
+  auto* run = static_cast<TDownloaderThread*>(user);
+  try {
+    if (run->Terminated()) {
+      return 0;
+    }
+    return run->WriteStream(data, size * count);
+  } catch (...) {
+    run->callbackError_ = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
+  const StreamWriter::Outcome outcome = writer_->Write(data, n);
+  if (outcome.result == StreamWriter::Result::NotBzip2) {
+    received += static_cast<std::int64_t>(outcome.consumed);
+  }
+  if (outcome.result != StreamWriter::Result::Ok) {
+    return 0;
+  }
+  ReportDownloadProgress(static_cast<std::int64_t>(n));
+  return n;
+}
+
+void TDownloaderThread::ShowStalledSpeed() {
+  // The speed is otherwise shown as bytes arrive: while none do, it would keep the last rate.
+  if (writer_ == nullptr || Tick() - lastTick <= tickFrequency) {
+    return;
+  }
+  ReportDownloadProgress(0);
+}
+
+void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {
+  received += n;
+  fields.SetTotalPosition(received).SetFilePosition(writer_->ConsumedOfCurrent());
+  fields.SetDownloadStatus(Utf8ToUtf16(DownloadText(received, totalSize)));
+  nowTick = Tick();
+  if (nowTick - lastTick > tickFrequency) {
+    const double seconds =
+        static_cast<double>(nowTick - lastTick) / static_cast<double>(tickFrequency);
+    fields.SetSpeed(
+        Utf8ToUtf16(FormatRate(static_cast<double>(received - receivedAtLastTick) / seconds)));
+    lastTick = nowTick;
+    receivedAtLastTick = received;
+  }
+  Apply();
+}
+
+}  // namespace engine
