@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bzip2/BitCopy.h"
+#include "bzip2/BitWriter.h"
 #include "bzip2/BlockAssembler.h"
 #include "bzip2/BlockDecoder.h"
 #include "bzip2/Crc.h"
@@ -95,17 +95,21 @@ void RawBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::size_
   if (bodyBits < static_cast<std::uint64_t>(cut)) {
     return;
   }
-  std::vector<std::uint8_t> stream = {'B', 'Z', 'h', static_cast<std::uint8_t>('0' + level)};
-  bzip2::BitAppender bits(stream);
-  bits.Append(bzip2::kBlockMagic >> 24, 24);
-  bits.Append(bzip2::kBlockMagic & 0xFFFFFF, 24);
-  bits.AppendBits(body, 0, bodyBits - static_cast<std::uint64_t>(cut));
+  bzip2::BitWriter bits;
+  for (const char c : {'B', 'Z', 'h'}) {
+    bits.Write(static_cast<std::uint8_t>(c), 8);
+  }
+  bits.Write(static_cast<std::uint64_t>('0' + level), 8);
+  bits.Write(bzip2::kBlockMagic >> 24, 24);
+  bits.Write(bzip2::kBlockMagic & 0xFFFFFF, 24);
+  bits.Append(body, 0, bodyBits - static_cast<std::uint64_t>(cut));
   const std::uint64_t end =
       bzip2::kStreamHeaderBits + bzip2::kMagicBits + bodyBits - static_cast<std::uint64_t>(cut);
-  bits.Append(bzip2::kEndOfStreamMagic >> 24, 24);
-  bits.Append(bzip2::kEndOfStreamMagic & 0xFFFFFF, 24);
-  bits.Append(bzip2::ReadBits(body, 0, 32), 32);  // a single block's stream CRC is its own
-  bits.Finish();
+  bits.Write(bzip2::kEndOfStreamMagic >> 24, 24);
+  bits.Write(bzip2::kEndOfStreamMagic & 0xFFFFFF, 24);
+  bits.Write(bzip2::ReadBits(body, 0, 32), 32);  // a single block's stream CRC is its own
+  bits.PadToByte();
+  const std::vector<std::uint8_t> stream = bits.TakeWholeBytes();
   Compare(decoder, stream, {stream, bzip2::kStreamHeaderBits, end}, level);
 }
 

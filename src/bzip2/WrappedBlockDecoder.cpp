@@ -1,6 +1,6 @@
 #include "bzip2/WrappedBlockDecoder.h"
 
-#include "bzip2/BitCopy.h"
+#include "bzip2/BitWriter.h"
 #include "bzip2/Bits.h"
 
 namespace bzip2 {
@@ -18,21 +18,19 @@ void WrappedBlockDecoder::End() {
 
 Result WrappedBlockDecoder::Start(const BlockBits& bits, int level) {
   End();
-  stream_.clear();
-  stream_.reserve((bits.end - bits.first) / 8 + 16);
-  BitAppender out(stream_);
-  out.Append('B', 8);
-  out.Append('Z', 8);
-  out.Append('h', 8);
-  out.Append(static_cast<std::uint64_t>('0' + level), 8);
-  out.AppendBits(bits.bytes, bits.first, bits.end);
-  out.Append(kEndOfStreamMagic >> 16, 32);
-  out.Append(kEndOfStreamMagic & 0xFFFF, 16);
+  BitWriter out;
+  for (const char c : {'B', 'Z', 'h'}) {
+    out.Write(static_cast<std::uint8_t>(c), 8);
+  }
+  out.Write(static_cast<std::uint64_t>('0' + level), 8);
+  out.Append(bits.bytes, bits.first, bits.end);
+  out.Write(kEndOfStreamMagic, kMagicBits);
   // The stream of one block has that block's CRC as its own (0 rotated, then xor).
   const std::uint64_t blockCrc =
       bits.end - bits.first >= 80 ? ReadBits(bits.bytes, bits.first + kMagicBits, 32) : 0;
-  out.Append(blockCrc, 32);
-  out.Finish();
+  out.Write(blockCrc, 32);
+  out.PadToByte();
+  stream_ = out.TakeWholeBytes();
   decoder_ = {};
   if (BZ2_bzDecompressInit(&decoder_, 0, 0) != BZ_OK) {
     result_ = BZ_MEM_ERROR;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bzip2/BitCopy.h"
+#include "bzip2/BitWriter.h"
 #include "bzip2/Bits.h"
 
 namespace bzip2::assembler {
@@ -81,13 +81,16 @@ inline std::vector<int> Symbols(const std::vector<std::uint8_t>& column,
 
 // The whole stream: header, the block, the end of the stream with the block's CRC.
 inline std::vector<std::uint8_t> Stream(const HandMadeBlock& block) {
-  std::vector<std::uint8_t> out = {'B', 'Z', 'h', static_cast<std::uint8_t>('0' + block.level)};
-  BitAppender bits(out);
-  bits.Append(kBlockMagic >> 24, 24);
-  bits.Append(kBlockMagic & 0xFFFFFF, 24);
-  bits.Append(block.crc, 32);
-  bits.Append(block.randomised ? 1 : 0, 1);
-  bits.Append(block.origin, 24);
+  BitWriter bits;
+  for (const char c : {'B', 'Z', 'h'}) {
+    bits.Write(static_cast<std::uint8_t>(c), 8);
+  }
+  bits.Write(static_cast<std::uint64_t>('0' + block.level), 8);
+  bits.Write(kBlockMagic >> 24, 24);
+  bits.Write(kBlockMagic & 0xFFFFFF, 24);
+  bits.Write(block.crc, 32);
+  bits.Write(block.randomised ? 1 : 0, 1);
+  bits.Write(block.origin, 24);
 
   std::vector<std::uint8_t> inUse;
   for (int value = 0; value < 256; ++value) {
@@ -99,7 +102,7 @@ inline std::vector<std::uint8_t> Stream(const HandMadeBlock& block) {
   for (const std::uint8_t value : inUse) {
     ranges |= 0x8000u >> (value / 16);
   }
-  bits.Append(ranges, 16);
+  bits.Write(ranges, 16);
   for (int range = 0; range < 16; ++range) {
     if ((ranges & (0x8000u >> range)) == 0) {
       continue;
@@ -110,7 +113,7 @@ inline std::vector<std::uint8_t> Stream(const HandMadeBlock& block) {
         values |= 0x8000u >> (value % 16);
       }
     }
-    bits.Append(values, 16);
+    bits.Write(values, 16);
   }
 
   const std::vector<int> symbols = Symbols(block.column, inUse);
@@ -119,25 +122,26 @@ inline std::vector<std::uint8_t> Stream(const HandMadeBlock& block) {
   while ((std::size_t{1} << length) < alphabet) {
     ++length;
   }
-  bits.Append(2, 3);  // two tables, both the same
+  bits.Write(2, 3);  // two tables, both the same
   const std::size_t selectors = (symbols.size() + 49) / 50 + block.extraSelectors;
-  bits.Append(selectors, 15);
+  bits.Write(selectors, 15);
   for (std::uint32_t i = 0; i < selectors; ++i) {
-    bits.Append(i == block.badSelector ? 0b110 : 0, i == block.badSelector ? 3 : 1);
+    bits.Write(i == block.badSelector ? 0b110 : 0, i == block.badSelector ? 3 : 1);
   }
   for (int table = 0; table < 2; ++table) {
-    bits.Append(static_cast<std::uint64_t>(length), 5);
+    bits.Write(static_cast<std::uint64_t>(length), 5);
     for (std::size_t symbol = 0; symbol < alphabet; ++symbol) {
-      bits.Append(0, 1);  // the same length again
+      bits.Write(0, 1);  // the same length again
     }
   }
   for (const int symbol : symbols) {
-    bits.Append(static_cast<std::uint64_t>(symbol), length);  // equal lengths: code = symbol
+    bits.Write(static_cast<std::uint64_t>(symbol), length);  // equal lengths: code = symbol
   }
-  bits.Append(kEndOfStreamMagic >> 24, 24);
-  bits.Append(kEndOfStreamMagic & 0xFFFFFF, 24);
-  bits.Append(block.crc, 32);
-  bits.Finish();
+  bits.Write(kEndOfStreamMagic >> 24, 24);
+  bits.Write(kEndOfStreamMagic & 0xFFFFFF, 24);
+  bits.Write(block.crc, 32);
+  bits.PadToByte();
+  std::vector<std::uint8_t> out = bits.TakeWholeBytes();
   return out;
 }
 
