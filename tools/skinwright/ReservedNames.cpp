@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/formats/Branding.h"
+#include "engine/formats/TrustedKeys.h"
 #include "skin/IconResource.h"
 #include "skin/SkinPictures.h"
 
@@ -31,6 +32,9 @@ std::optional<std::string> ReservedResourceName(std::string_view name) {
   }
   if (SameNoCase(name, skin::kIconResource)) {
     return "the launcher's icon (skinwright icon set)";
+  }
+  if (SameNoCase(name, engine::kTrustedKeysResource)) {
+    return "the keys that may sign the update list (skinwright trust add)";
   }
   if (StartsWithNoCase(name, skin::kFormPicturePrefix)) {
     return "a picture of the form (skinwright form set)";

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "SkinCommands.h"
 #include "ToolError.h"
+#include "TrustCommands.h"
 
 namespace {
 
@@ -190,6 +191,31 @@ void AddBrandCommands(CLI::App& app) {
   iconSet->callback([] { PrintWarnings(skinwright::SetIcon(exe, file, force)); });
 }
 
+void AddTrustCommands(CLI::App& app) {
+  static std::string exe, key;
+  auto* trust =
+      app.add_subcommand("trust", "The public keys that may sign the launcher's update list");
+  trust->require_subcommand(1);
+  const std::string keyHelp =
+      "64 hexadecimal digits, or a PEM file with an Ed25519 public or private key (only the "
+      "public half is stored)";
+  auto* add = trust->add_subcommand(
+      "add", "Trust KEY: the launcher then applies only update lists that a trusted key signed");
+  add->add_option("EXE", exe, "Launcher executable")->required();
+  add->add_option("KEY", key, keyHelp)->required();
+  AddForce(add);
+  add->callback([] { std::cout << skinwright::AddTrustedKey(exe, key, force); });
+  auto* list = trust->add_subcommand("list", "Print the trusted keys, one per line");
+  list->add_option("EXE", exe, "Launcher executable")->required();
+  list->callback([] { std::cout << skinwright::ListTrustedKeys(exe); });
+  auto* remove = trust->add_subcommand(
+      "remove", "Trust KEY no more (without keys the launcher does not check signatures)");
+  remove->add_option("EXE", exe, "Launcher executable")->required();
+  remove->add_option("KEY", key, keyHelp)->required();
+  AddForce(remove);
+  remove->callback([] { PrintWarnings(skinwright::RemoveTrustedKey(exe, key, force)); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +230,7 @@ int main(int argc, char** argv) {
   AddResourceCommands(app);
   AddSkinCommands(app);
   AddBrandCommands(app);
+  AddTrustCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
