@@ -14,12 +14,11 @@ namespace {
 
 using bzip2::MagicFind;
 
-// A block's output is kept whole up to this size; a larger one is decoded again while it is
-// handed on, in pieces of kPieceBytes.
-constexpr std::size_t kSegmentOutputBytes = 4u << 20;
+// A block of a larger output than its stretch keeps is decoded again while it is handed on, in
+// pieces of this size.
 constexpr std::size_t kPieceBytes = 1u << 20;
 // Stretches handed to the workers and not yet taken, per worker.
-constexpr std::size_t kSegmentsPerWorker = 2;
+constexpr std::size_t kStretchesPerWorker = 2;
 constexpr std::size_t kMostFindsHeld = 1u << 16;
 // Received bytes held beyond the position before the caller is asked to wait.
 constexpr std::uint64_t kHeldBytesBase = 8u << 20;
@@ -36,121 +35,23 @@ std::uint64_t RoundUpToByte(std::uint64_t bit) {
 
 }  // namespace
 
-struct DecodePipeline::Segment {
-  std::uint64_t first = 0;  // bits, counted from the first byte pushed
-  std::uint64_t end = 0;
-  int level = 9;
-  std::vector<std::uint8_t> bytes;  // from the byte holding `first` to the one holding `end - 1`
-  // Set by the worker before `done`.
-  bool done = false;
-  bzip2::Result result = bzip2::Result::Error;
-  int libraryResult = BZ_OK;
-  std::uint32_t crc = 0;
-  bool openEnd = false;  // `end` is only where the block may end; the decode sets it
-  bool ranOutOfBits = false;
-  bool unsupported = false;
-  bool large = false;  // the output passed kSegmentOutputBytes and was not kept
-  std::vector<std::uint8_t> output;
-
-  bzip2::BlockBits Bits() const {
-    const std::uint64_t offset = first % 8;
-    return {bytes, offset, offset + (end - first)};
-  }
-};
-
-// Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
-void DecodePipeline::DecodeSegment(bzip2::AnyBlockDecoder& decoder,
-                                   std::vector<std::uint8_t>& scratch, Segment& segment) {
-  const bzip2::BlockBits bits = segment.Bits();
-  std::vector<std::uint8_t>& output = segment.output;
-  segment.crc = static_cast<std::uint32_t>(
-      bzip2::ReadBits(segment.bytes, bits.first + bzip2::kMagicBits, 32));
-  output.clear();
-  segment.large = false;
-  bzip2::Result result = decoder.Start(bits, segment.level,
-                                       segment.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
-                                                       : bzip2::AnyBlockDecoder::EndRule::Exact);
-  if (result == bzip2::Result::Ok && segment.openEnd) {
-    segment.end = segment.first + (decoder.EndBit() - bits.first);
-  }
-  while (result == bzip2::Result::Ok) {
-    std::size_t produced = 0;
-    result = decoder.Read(scratch, produced);
-    if (segment.large) {
-      continue;  // read on only to know that the block is whole
-    }
-    if (output.size() + produced > kSegmentOutputBytes) {
-      segment.large = true;
-      output = {};
-      continue;
-    }
-    output.insert(output.end(), scratch.begin(),
-                  scratch.begin() + static_cast<std::ptrdiff_t>(produced));
-  }
-  segment.result = result;
-  segment.libraryResult = decoder.LibraryResult();
-  segment.ranOutOfBits = decoder.RanOutOfBits();
-  segment.unsupported = decoder.Unsupported();
-  if (result != bzip2::Result::End) {
-    output = {};
-    segment.large = false;
-  }
-}
-
 DecodePipeline::DecodePipeline(Options options)
-    : options_(std::move(options)), inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
+    : options_(std::move(options)),
+      workers_(options_.workers),
+      inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
   pieceBuffer_.resize(kPieceBytes);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  StartWorkers(options_.workers == 0 ? cores : options_.workers);
 }
 
-DecodePipeline::~DecodePipeline() {
-  for (auto& worker : workers_) {
-    worker.request_stop();
-  }
-  work_.notify_all();
-  workers_.clear();  // joins
-}
-
-void DecodePipeline::StartWorkers(unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
-  }
-}
-
-void DecodePipeline::WorkerLoop(std::stop_token stop) {
-  bzip2::AnyBlockDecoder decoder;
-  std::vector<std::uint8_t> scratch(kPieceBytes);
-  for (;;) {
-    std::shared_ptr<Segment> segment;
-    {
-      std::unique_lock lock(mutex_);
-      if (!work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
-        return;
-      }
-      segment = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    DecodeSegment(decoder, scratch, *segment);
-    {
-      const std::lock_guard lock(mutex_);
-      segment->done = true;
-    }
-    done_.notify_all();
-  }
-}
+DecodePipeline::~DecodePipeline() = default;
 
 void DecodePipeline::Reset() {
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.clear();
-  }
-  segments_.clear();
+  workers_.Forget();
+  stretches_.clear();
   buffer_.clear();
   bufferBase_ = 0;
   scanner_ = {};
   finds_.clear();
-  segmentedFinds_ = 0;
+  findsStretched_ = 0;
   scanLevel_ = 9;
   inputEnded_ = false;
   noMoreStreams_ = false;
@@ -176,7 +77,7 @@ void DecodePipeline::Push(std::span<const std::uint8_t> bytes) {
   const std::size_t room = kMostFindsHeld - std::min(kMostFindsHeld, finds_.size());
   finds_.insert(finds_.end(), scanned_.begin(),
                 scanned_.begin() + static_cast<std::ptrdiff_t>(std::min(room, scanned_.size())));
-  MakeSegments();
+  MakeStretches();
 }
 
 void DecodePipeline::EndInput() {
@@ -185,7 +86,7 @@ void DecodePipeline::EndInput() {
 
 bool DecodePipeline::OverBudget() const {
   const std::uint64_t held = Pushed() - std::min(Pushed(), position_ / 8);
-  return held > kHeldBytesBase + kHeldBytesPerWorker * workers_.size();
+  return held > kHeldBytesBase + kHeldBytesPerWorker * workers_.Count();
 }
 
 std::uint64_t DecodePipeline::ConsumedOfStream() const {
@@ -219,24 +120,23 @@ std::span<const std::uint8_t> DecodePipeline::BytesFrom(std::uint64_t bit,
   return std::span(buffer_).subspan(from, to - from);
 }
 
-std::shared_ptr<DecodePipeline::Segment> DecodePipeline::NewSegment(std::uint64_t first,
-                                                                    std::uint64_t end, int level) {
-  auto segment = std::make_shared<Segment>();
-  segment->first = first;
-  segment->end = end;
-  segment->level = level;
+std::shared_ptr<BlockStretch> DecodePipeline::NewStretch(std::uint64_t first, std::uint64_t end,
+                                                         int level) {
+  auto stretch = std::make_shared<BlockStretch>();
+  stretch->first = first;
+  stretch->end = end;
+  stretch->level = level;
   const auto bytes = BytesFrom(first, end);
-  segment->bytes.assign(bytes.begin(), bytes.end());
-  return segment;
+  stretch->bytes.assign(bytes.begin(), bytes.end());
+  return stretch;
 }
 
-void DecodePipeline::MakeSegments() {
-  const std::size_t limit = kSegmentsPerWorker * workers_.size() + 1;
-  bool queued = false;
-  while (segmentedFinds_ + 1 < finds_.size() && segments_.size() < limit) {
-    const MagicFind find = finds_[segmentedFinds_];
-    const MagicFind next = finds_[segmentedFinds_ + 1];
-    ++segmentedFinds_;
+void DecodePipeline::MakeStretches() {
+  const std::size_t limit = kStretchesPerWorker * workers_.Count() + 1;
+  while (findsStretched_ + 1 < finds_.size() && stretches_.size() < limit) {
+    const MagicFind find = finds_[findsStretched_];
+    const MagicFind next = finds_[findsStretched_ + 1];
+    ++findsStretched_;
     if (find.kind != MagicFind::Kind::Block || find.bit < position_) {
       continue;
     }
@@ -252,26 +152,19 @@ void DecodePipeline::MakeSegments() {
         next.bit - find.bit < options_.smallestHandedOnBytes * 8) {
       continue;  // decoded in turn; and no block is that long: the sequence says what it is
     }
-    auto segment = NewSegment(find.bit, next.bit, scanLevel_);
-    segments_.push_back(segment);
-    {
-      const std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(segment));
-    }
-    queued = true;
-  }
-  if (queued) {
-    work_.notify_all();
+    auto stretch = NewStretch(find.bit, next.bit, scanLevel_);
+    stretches_.push_back(stretch);
+    workers_.Submit(std::move(stretch));
   }
 }
 
 void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
   while (!finds_.empty() && finds_.front().bit < bit) {
     finds_.pop_front();
-    segmentedFinds_ = segmentedFinds_ > 0 ? segmentedFinds_ - 1 : 0;
+    findsStretched_ = findsStretched_ > 0 ? findsStretched_ - 1 : 0;
   }
-  while (!segments_.empty() && segments_.front()->first < bit) {
-    segments_.pop_front();
+  while (!stretches_.empty() && stretches_.front()->first < bit) {
+    stretches_.pop_front();
   }
 }
 
@@ -298,7 +191,7 @@ DecodePipeline::Event DecodePipeline::Next(Wait wait) {
     wait = Wait::UntilDone;
   }
   for (;;) {
-    MakeSegments();
+    MakeStretches();
     std::optional<Event> event;
     switch (state_) {
       case State::StreamHeader:
@@ -368,47 +261,44 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
     return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
   }
   // A worker's guess at this block: the stretch from its mark to the next mark.
-  const bool segmentHere = !segments_.empty() && segments_.front()->first == position_;
-  if (!segmentHere) {
+  const bool stretchHere = !stretches_.empty() && stretches_.front()->first == position_;
+  if (!stretchHere) {
     return DecodeHere();
   }
-  const std::shared_ptr<Segment> segment = segments_.front();
-  {
-    std::unique_lock lock(mutex_);
-    if (!segment->done) {
-      if (wait == Wait::IfReady) {
-        return Event::NeedInput;
-      }
-      if (!done_.wait(lock, options_.stop, [&] { return segment->done; })) {
-        return Event::Stopped;
-      }
+  const std::shared_ptr<BlockStretch> stretch = stretches_.front();
+  if (!workers_.Done(*stretch)) {
+    if (wait == Wait::IfReady) {
+      return Event::NeedInput;
+    }
+    if (!workers_.WaitFor(*stretch, options_.stop)) {
+      return Event::Stopped;
     }
   }
-  segments_.pop_front();
-  if (segment->level != level_ || segment->result != bzip2::Result::End) {
+  stretches_.pop_front();
+  if (stretch->level != level_ || stretch->result != bzip2::Result::End) {
     // Decoded with another stream's level, or cut short by a mark inside the block.
     return DecodeHere();
   }
-  return TakeBlock(segment);
+  return TakeBlock(stretch);
 }
 
 std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
-    const std::shared_ptr<Segment>& segment) {
-  streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, segment->crc);
+    const std::shared_ptr<BlockStretch>& stretch) {
+  streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, stretch->crc);
   triedUpTo_ = 0;
-  if (segment->large) {
-    streamingBytes_ = std::move(segment->bytes);
-    const std::uint64_t offset = segment->first % 8;
-    inlineDecoder_->Start({streamingBytes_, offset, offset + (segment->end - segment->first)},
-                          segment->level);
-    streamingFirst_ = segment->first;
-    streamingEnd_ = segment->end;
+  if (stretch->large) {
+    streamingBytes_ = std::move(stretch->bytes);
+    const std::uint64_t offset = stretch->first % 8;
+    inlineDecoder_->Start({streamingBytes_, offset, offset + (stretch->end - stretch->first)},
+                          stretch->level);
+    streamingFirst_ = stretch->first;
+    streamingEnd_ = stretch->end;
     state_ = State::StreamingBlock;
     return std::nullopt;
   }
-  position_ = segment->end;
-  taken_ = segment;
-  piece_ = segment->output;
+  position_ = stretch->end;
+  taken_ = stretch;
+  piece_ = stretch->output;
   return Event::Data;
 }
 
@@ -423,26 +313,26 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
     return Event::NeedInput;
   }
   triedUpTo_ = limit;
-  auto segment = NewSegment(position_, limit, level_);
-  segment->openEnd = true;
-  DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
-  if (segment->result == bzip2::Result::End) {
-    if (!HasBits(segment->end, bzip2::kMagicBits)) {
+  auto stretch = NewStretch(position_, limit, level_);
+  stretch->openEnd = true;
+  DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch);
+  if (stretch->result == bzip2::Result::End) {
+    if (!HasBits(stretch->end, bzip2::kMagicBits)) {
       return final ? Event::InputEnded : Event::NeedInput;  // what follows the block is to come
     }
-    const std::uint64_t next = ReadAt(segment->end, bzip2::kMagicBits);
+    const std::uint64_t next = ReadAt(stretch->end, bzip2::kMagicBits);
     if (next != bzip2::kBlockMagic && next != bzip2::kEndOfStreamMagic) {
-      return Trouble(Event::Damaged, segment->end, BZ_DATA_ERROR);
+      return Trouble(Event::Damaged, stretch->end, BZ_DATA_ERROR);
     }
-    return TakeBlock(segment);
+    return TakeBlock(stretch);
   }
-  if (segment->unsupported) {
+  if (stretch->unsupported) {
     return DecodeHereByMarks();
   }
-  if (segment->ranOutOfBits && limit < longest) {
+  if (stretch->ranOutOfBits && limit < longest) {
     return final ? Event::InputEnded : Event::NeedInput;  // cut short, or more is to come
   }
-  return Trouble(Event::Damaged, position_, segment->libraryResult);
+  return Trouble(Event::Damaged, position_, stretch->libraryResult);
 }
 
 std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
@@ -457,10 +347,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
     if (end - position_ > MaxBlockBits(level_)) {
       break;
     }
-    auto segment = NewSegment(position_, end, level_);
-    DecodeSegment(*inlineDecoder_, pieceBuffer_, *segment);
-    if (segment->result == bzip2::Result::End) {
-      return TakeBlock(segment);
+    auto stretch = NewStretch(position_, end, level_);
+    DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch);
+    if (stretch->result == bzip2::Result::End) {
+      return TakeBlock(stretch);
     }
   }
   return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);

@@ -13,19 +13,17 @@
 // a block's output is handed on in pieces, and a block of a larger output than a piece is
 // decoded again while it is handed on.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "bzip2/MagicScanner.h"
+#include "engine/run/BlockWorkers.h"
 
 namespace bzip2 {
 class AnyBlockDecoder;
@@ -87,22 +85,15 @@ class DecodePipeline {
   // More is held than the bound allows: the caller should wait for the workers.
   bool OverBudget() const;
 
-  // The stretch between two marks, as a worker decodes it.
-  struct Segment;
-
  private:
   enum class State { StreamHeader, BlockOrEnd, StreamingBlock };
 
-  static void DecodeSegment(bzip2::AnyBlockDecoder& decoder, std::vector<std::uint8_t>& scratch,
-                            Segment& segment);
-  void StartWorkers(unsigned count);
-  void WorkerLoop(std::stop_token stop);
-  void MakeSegments();
-  std::shared_ptr<Segment> NewSegment(std::uint64_t first, std::uint64_t end, int level);
+  void MakeStretches();
+  std::shared_ptr<BlockStretch> NewStretch(std::uint64_t first, std::uint64_t end, int level);
   // Each step either gives the next event or moves the position and gives nothing.
   std::optional<Event> AtStreamHeader();
   std::optional<Event> AtBlockOrEnd(Wait wait);
-  std::optional<Event> TakeBlock(const std::shared_ptr<Segment>& segment);
+  std::optional<Event> TakeBlock(const std::shared_ptr<BlockStretch>& stretch);
   std::optional<Event> DecodeHere();
   std::optional<Event> DecodeHereByMarks();
   std::optional<Event> StreamPiece();
@@ -114,12 +105,8 @@ class DecodePipeline {
   std::span<const std::uint8_t> BytesFrom(std::uint64_t bit, std::uint64_t end) const;
 
   Options options_;
-  std::vector<std::jthread> workers_;
-  std::mutex mutex_;
-  std::condition_variable_any work_;
-  std::condition_variable_any done_;
-  std::deque<std::shared_ptr<Segment>> queue_;     // waiting for a worker
-  std::deque<std::shared_ptr<Segment>> segments_;  // in order of position, not yet taken
+  BlockWorkers workers_;
+  std::deque<std::shared_ptr<BlockStretch>> stretches_;  // in order of position, not yet taken
 
   // The bytes from the first one still needed; bufferBase_ is the offset of buffer_[0].
   std::vector<std::uint8_t> buffer_;
@@ -127,7 +114,7 @@ class DecodePipeline {
   bzip2::MagicScanner scanner_;
   std::vector<bzip2::MagicFind> scanned_;  // scratch for the scanner
   std::deque<bzip2::MagicFind> finds_;     // from the position on
-  std::size_t segmentedFinds_ = 0;         // finds_[0..n) already begin a segment or are ends
+  std::size_t findsStretched_ = 0;         // finds_[0..n) already begin a stretch or are ends
   int scanLevel_ = 9;                      // the level of the latest stream header seen ahead
 
   bool inputEnded_ = false;
@@ -139,7 +126,7 @@ class DecodePipeline {
   int level_ = 9;
   std::uint32_t streamCrc_ = 0;
   std::span<const std::uint8_t> piece_;
-  std::shared_ptr<Segment> taken_;  // the segment whose output piece_ shows
+  std::shared_ptr<BlockStretch> taken_;  // the stretch whose output piece_ shows
   // A block of a large output, decoded again while it is handed on.
   std::vector<std::uint8_t> streamingBytes_;
   std::uint64_t streamingEnd_ = 0;

@@ -1,0 +1,116 @@
+#include "engine/run/BlockWorkers.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "bzip2/AnyBlockDecoder.h"
+#include "bzip2/Bits.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kScratchBytes = 1u << 20;
+
+}  // namespace
+
+void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
+                   BlockStretch& stretch) {
+  const bzip2::BlockBits bits = stretch.Bits();
+  std::vector<std::uint8_t>& output = stretch.output;
+  stretch.crc = static_cast<std::uint32_t>(
+      bzip2::ReadBits(stretch.bytes, bits.first + bzip2::kMagicBits, 32));
+  output.clear();
+  stretch.large = false;
+  bzip2::Result result = decoder.Start(bits, stretch.level,
+                                       stretch.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
+                                                       : bzip2::AnyBlockDecoder::EndRule::Exact);
+  if (result == bzip2::Result::Ok && stretch.openEnd) {
+    stretch.end = stretch.first + (decoder.EndBit() - bits.first);
+  }
+  while (result == bzip2::Result::Ok) {
+    std::size_t produced = 0;
+    result = decoder.Read(scratch, produced);
+    if (stretch.large) {
+      continue;  // read on only to know that the block is whole
+    }
+    if (output.size() + produced > BlockStretch::kKeptOutputBytes) {
+      stretch.large = true;
+      output = {};
+      continue;
+    }
+    output.insert(output.end(), scratch.begin(),
+                  scratch.begin() + static_cast<std::ptrdiff_t>(produced));
+  }
+  stretch.result = result;
+  stretch.libraryResult = decoder.LibraryResult();
+  stretch.ranOutOfBits = decoder.RanOutOfBits();
+  stretch.unsupported = decoder.Unsupported();
+  if (result != bzip2::Result::End) {
+    output = {};
+    stretch.large = false;
+  }
+}
+
+BlockWorkers::BlockWorkers(unsigned count) {
+  if (count == 0) {
+    count = std::max(1u, std::thread::hardware_concurrency());
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  }
+}
+
+BlockWorkers::~BlockWorkers() {
+  for (auto& thread : threads_) {
+    thread.request_stop();
+  }
+  work_.notify_all();
+  threads_.clear();  // joins
+}
+
+void BlockWorkers::Submit(std::shared_ptr<BlockStretch> stretch) {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(stretch));
+  }
+  work_.notify_one();
+}
+
+void BlockWorkers::Forget() {
+  const std::lock_guard lock(mutex_);
+  queue_.clear();
+}
+
+bool BlockWorkers::Done(const BlockStretch& stretch) {
+  const std::lock_guard lock(mutex_);
+  return stretch.done;
+}
+
+bool BlockWorkers::WaitFor(const BlockStretch& stretch, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  return done_.wait(lock, stop, [&] { return stretch.done; });
+}
+
+void BlockWorkers::Work(std::stop_token stop) {
+  bzip2::AnyBlockDecoder decoder;
+  std::vector<std::uint8_t> scratch(kScratchBytes);
+  for (;;) {
+    std::shared_ptr<BlockStretch> stretch;
+    {
+      std::unique_lock lock(mutex_);
+      if (!work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
+        return;
+      }
+      stretch = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    DecodeStretch(decoder, scratch, *stretch);
+    {
+      const std::lock_guard lock(mutex_);
+      stretch->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// The decode pipeline's workers: one thread per core, each with its own block decoder, taking
+// stretches of a stream in the order they were handed over and decoding each as one block.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "bzip2/Result.h"
+#include "bzip2/SingleBlock.h"
+
+namespace bzip2 {
+class AnyBlockDecoder;
+}
+
+namespace engine {
+
+// A stretch of a stream that may be one block, and what decoding it gave.
+struct BlockStretch {
+  // A block's output is kept whole up to this size; a larger one is only checked.
+  static constexpr std::size_t kKeptOutputBytes = 4u << 20;
+
+  std::uint64_t first = 0;  // bits, counted from the first byte of the answer
+  std::uint64_t end = 0;
+  int level = 9;
+  bool openEnd = false;             // `end` is only where the block may end; the decode sets it
+  std::vector<std::uint8_t> bytes;  // from the byte holding `first` to the one holding `end - 1`
+
+  // What the decode gave, once `done` (which only BlockWorkers reads and writes, under its lock).
+  bool done = false;
+  bzip2::Result result = bzip2::Result::Error;
+  int libraryResult = 0;
+  std::uint32_t crc = 0;  // the block's stored CRC
+  bool ranOutOfBits = false;
+  bool unsupported = false;
+  bool large = false;  // the output passed kKeptOutputBytes and was not kept
+  std::vector<std::uint8_t> output;
+
+  bzip2::BlockBits Bits() const {
+    const std::uint64_t offset = first % 8;
+    return {bytes, offset, offset + (end - first)};
+  }
+};
+
+// Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
+// `scratch` is the decoder's output buffer.
+void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
+                   BlockStretch& stretch);
+
+class BlockWorkers {
+ public:
+  explicit BlockWorkers(unsigned count);  // 0: one per core
+  ~BlockWorkers();
+  BlockWorkers(const BlockWorkers&) = delete;
+  BlockWorkers& operator=(const BlockWorkers&) = delete;
+
+  std::size_t Count() const { return threads_.size(); }
+  void Submit(std::shared_ptr<BlockStretch> stretch);
+  // Drops the stretches no worker has begun.
+  void Forget();
+  bool Done(const BlockStretch& stretch);
+  // Waits until the stretch is decoded; false when `stop` came first.
+  bool WaitFor(const BlockStretch& stretch, std::stop_token stop);
+
+ private:
+  void Work(std::stop_token stop);
+
+  std::mutex mutex_;
+  std::condition_variable_any work_;
+  std::condition_variable_any done_;
+  std::deque<std::shared_ptr<BlockStretch>> queue_;
+  std::vector<std::jthread> threads_;
+};
+
+}  // namespace engine
