@@ -8,6 +8,7 @@
 #include "skin/Png.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tools/SkinwrightProcess.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::WriteFile;
-
-ProcessResult Skinwright(std::vector<std::string> args) {
-  args.insert(args.begin(), SKINWRIGHT_EXE);
-  return RunProcess(args);
-}
 
 class BrandCommandsTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include "skin/Png.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tools/SkinwrightProcess.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::WriteFile;
-
-ProcessResult Skinwright(std::vector<std::string> args) {
-  args.insert(args.begin(), SKINWRIGHT_EXE);
-  return RunProcess(args);
-}
 
 std::vector<std::uint8_t> Png(std::uint32_t width, std::uint32_t height, std::uint8_t shade,
                               std::uint8_t alpha = 255) {

@@ -11,17 +11,13 @@
 #include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tools/SkinwrightProcess.h"
 
 namespace {
 
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
 using testing_support::TempDir;
-
-ProcessResult Skinwright(std::vector<std::string> args) {
-  args.insert(args.begin(), SKINWRIGHT_EXE);
-  return RunProcess(args);
-}
 
 // A real executable that skinwright gave a resource bundle, as the build gives every launcher.
 class SkinwrightTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/ResourceBundle.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tools/SkinwrightProcess.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::WriteFile;
-
-ProcessResult Skinwright(std::vector<std::string> args) {
-  args.insert(args.begin(), SKINWRIGHT_EXE);
-  return RunProcess(args);
-}
 
 // Standard output of a shell script run with positional arguments.
 std::string Shell(const std::string& script, const std::vector<std::string>& arguments) {

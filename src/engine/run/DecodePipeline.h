@@ -134,7 +134,7 @@ class DecodePipeline {
   std::uint64_t streamingFirst_ = 0;
   // How far the last decode at the position reached when it ran out of bits (0: none yet).
   std::uint64_t triedUpTo_ = 0;
-  // Decodes on the caller's thread: joined stretches, and blocks of a large output.
+  // Decodes on the caller's thread: blocks decoded in turn, and blocks of a large output.
   std::unique_ptr<bzip2::AnyBlockDecoder> inlineDecoder_;
   std::uint64_t troubleByte_ = 0;
   int libraryResult_ = 0;
