@@ -17,8 +17,8 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
                    BlockStretch& stretch) {
   const bzip2::BlockBits bits = stretch.Bits();
   std::vector<std::uint8_t>& output = stretch.output;
-  stretch.crc = static_cast<std::uint32_t>(
-      bzip2::ReadBits(stretch.bytes, bits.first + bzip2::kMagicBits, 32));
+  stretch.crc =
+      static_cast<std::uint32_t>(bzip2::ReadBits(bits.bytes, bits.first + bzip2::kMagicBits, 32));
   output.clear();
   stretch.large = false;
   bzip2::Result result = decoder.Start(bits, stretch.level,

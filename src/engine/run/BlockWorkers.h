@@ -32,6 +32,8 @@ struct BlockStretch {
   int level = 9;
   bool openEnd = false;             // `end` is only where the block may end; the decode sets it
   std::vector<std::uint8_t> bytes;  // from the byte holding `first` to the one holding `end - 1`
+  // Or those bytes held by the caller, for a decode on the caller's own thread: no copy.
+  std::span<const std::uint8_t> borrowed;
 
   // What the decode gave, once `done` (which only BlockWorkers reads and writes, under its lock).
   bool done = false;
@@ -45,7 +47,8 @@ struct BlockStretch {
 
   bzip2::BlockBits Bits() const {
     const std::uint64_t offset = first % 8;
-    return {bytes, offset, offset + (end - first)};
+    return {borrowed.empty() ? std::span<const std::uint8_t>(bytes) : borrowed, offset,
+            offset + (end - first)};
   }
 };
 

@@ -313,9 +313,20 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
     return Event::NeedInput;
   }
   triedUpTo_ = limit;
-  auto stretch = NewStretch(position_, limit, level_);
+  // Decoded where the bytes are held; only a block that is handed on in pieces, while more may
+  // be pushed, needs its own copy.
+  auto stretch = std::make_shared<BlockStretch>();
+  stretch->first = position_;
+  stretch->end = limit;
+  stretch->level = level_;
   stretch->openEnd = true;
+  stretch->borrowed = BytesFrom(position_, limit);
   DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch);
+  stretch->borrowed = {};
+  if (stretch->large) {
+    const auto bytes = BytesFrom(stretch->first, stretch->end);
+    stretch->bytes.assign(bytes.begin(), bytes.end());
+  }
   if (stretch->result == bzip2::Result::End) {
     if (!HasBits(stretch->end, bzip2::kMagicBits)) {
       return final ? Event::InputEnded : Event::NeedInput;  // what follows the block is to come
