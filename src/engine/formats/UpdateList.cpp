@@ -79,6 +79,18 @@ ListError Malformed(std::u16string message) {
   return ListError{ListError::Kind::Malformed, std::move(message)};
 }
 
+// 1 to 18 decimal digits, nothing else: a time that always fits.
+std::optional<std::int64_t> ReadSecondsSince1970(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (char c : text) {
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 ListError BadSize(const std::u16string& path, const pugi::xml_attribute& size) {
   return Malformed(path + u": the size \"" + Utf8ToUtf16(size.value()) +
                    u"\" is not a whole number of bytes");
@@ -159,6 +171,11 @@ ListResult ParseUpdateList(std::string body) {
     return MakeUnexpected(ListError{ListError::Kind::Timestamp, Utf8ToUtf16(error.what())});
   }
 
+  if (const pugi::xml_attribute expires = header.attribute("expires")) {
+    parsed.list.expires = ReadSecondsSince1970(expires.value());
+    parsed.list.expiresUnreadable = !parsed.list.expires;
+  }
+
   pugi::xml_node node = header.next_sibling();
   if (node && std::string_view(node.name()) == "self") {
     SelfEntry self;
@@ -169,6 +186,7 @@ ListResult ParseUpdateList(std::string body) {
       return MakeUnexpected(BadSize(self.path, node.attribute("size")));
     }
     self.size = *size;
+    self.sha256 = ParseSha256(node.attribute("sha256").value());
     parsed.list.self = std::move(self);
     node = node.next_sibling();
   }
@@ -194,9 +212,10 @@ ListResult ParseUpdateList(std::string body) {
     if (!budget.Charge(path.capacity() * sizeof(char16_t))) {
       return tooMany();
     }
-    parsed.files.emplace_back(std::string_view(node.name()) == "critical",
-                              !node.attribute("once").empty(), std::move(path),
-                              node.attribute("hash").value(), *size);
+    File& file = parsed.files.emplace_back(std::string_view(node.name()) == "critical",
+                                           !node.attribute("once").empty(), std::move(path),
+                                           node.attribute("hash").value(), *size);
+    file.sha256 = ParseSha256(node.attribute("sha256").value());
   }
   return parsed;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/formats/Expected.h"
+#include "engine/formats/Sha256.h"
 
 namespace engine {
 
@@ -21,6 +22,9 @@ struct File {
   std::u16string path;                  // relative, folders separated by "\"
   std::array<std::uint8_t, 16> hash{};  // MD5 of the decompressed contents
   std::int64_t size = 0;                // bytes of the compressed stream, never negative
+  // SHA-256 of the decompressed contents, when the entry carries a valid one (signed lists do;
+  // other lists may leave it out, and then only the MD5 counts).
+  std::optional<Sha256Digest> sha256;
   // Whether the first 32 characters of the hash text were hexadecimal digits. An entry without
   // a valid digest makes the whole list unusable (see CheckUpdateList).
   bool hashValid = false;
@@ -40,11 +44,16 @@ struct SelfEntry {
   std::u16string path;
   std::string hash;  // the hash text, lower-cased
   std::int64_t size = 0;
+  std::optional<Sha256Digest> sha256;  // when the entry carries a valid one
 };
 
 struct UpdateList {
   std::uint64_t timestamp = 0;  // 8-byte value; ordered as a double, see IsNewerTimestamp
   std::optional<SelfEntry> self;
+  // When the list stops being valid, in seconds since 1970 (the header's "expires"); only a
+  // launcher that checks signatures heeds it.
+  std::optional<std::int64_t> expires;
+  bool expiresUnreadable = false;  // "expires" is there but is no such number
 };
 
 // A list read completely: its header, its self entry and one File per entry in document order.
