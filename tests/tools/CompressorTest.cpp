@@ -116,7 +116,7 @@ TEST(CompressFile, PiecesOnSeveralThreadsBecomeOneStreamThatBzip2Reads) {
     EXPECT_EQ(result.bytesIn, c.input.size());
     EXPECT_EQ(result.bytesOut, stream.size());
     EXPECT_EQ(progress, c.input.size());
-    EXPECT_EQ(engine::HexDigest(result.contentHash), testing_support::Md5Hex(c.input));
+    EXPECT_EQ(engine::HexDigest(result.content.md5), testing_support::Md5Hex(c.input));
     EXPECT_FALSE(fs::exists(target.string() + publish::kTemporarySuffix));
 
     const auto decoded = RunProcess({"bzip2", "-dc", target.string()});

@@ -223,6 +223,11 @@ TEST_F(RepublishTest, BadInputFailsClearlyAndKeepsThePreviousList) {
        "points outside"},
       {"self names no file", [] {}, {"--self", "launcher"}, "--self launcher names no file"},
       {"self in a folder", [] {}, {"--self", "data/old/c.dat"}, "not in a subfolder"},
+      {"signing key missing", [] {}, {"--sign-key", (dir / "none.pem").string()}, "none.pem"},
+      {"signing key of another kind",
+       [&] { WriteFile(dir / "public.pem", "-----BEGIN PUBLIC KEY-----\n"); },
+       {"--sign-key", (dir / "public.pem").string()},
+       "public.pem"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,6 +360,9 @@ TEST(PublishCommand, UsageErrorsExitWithTwo) {
       {"a", "b", "--timestamp", "xyz"},
       {"a", "b", "--timestamp", "12345678901234567"},
       {"a", "b", "--colour"},
+      {"a", "b", "--expires", "0"},
+      {"a", "b", "--expires", "soon"},
+      {"keygen"},
   };
   for (auto args : usage) {
     args.insert(args.begin(), LAUNCHER_PUBLISH_EXE);

@@ -68,6 +68,20 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::filesystem:
   }
 }
 
+// Both digests of a file, fed in the same pass over its bytes.
+class DigestsInProgress {
+ public:
+  void Update(std::span<const std::uint8_t> bytes) {
+    md5_.Update(bytes);
+    sha256_.Update(bytes);
+  }
+  ContentDigests Final() { return ContentDigests{md5_.Final(), sha256_.Final()}; }
+
+ private:
+  engine::Md5 md5_;
+  engine::Sha256 sha256_;
+};
+
 // Reads a file in pieces that are one block each, hashing every byte.
 class PieceReader {
  public:
@@ -83,7 +97,7 @@ class PieceReader {
         if (got == 0) {
           return piece;
         }
-        md5_.Update(std::span(buffer_.data(), got));
+        digests_.Update(std::span(buffer_.data(), got));
         bytesIn_ += got;
         unread_ = std::span(buffer_.data(), got);
       }
@@ -99,7 +113,7 @@ class PieceReader {
     }
   }
 
-  engine::Md5Digest Hash() { return md5_.Final(); }
+  ContentDigests Digests() { return digests_.Final(); }
   std::uint64_t BytesIn() const { return bytesIn_; }
 
  private:
@@ -108,7 +122,7 @@ class PieceReader {
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kChunk);
   std::span<const std::uint8_t> unread_;
   BlockCutter cutter_;
-  engine::Md5 md5_;
+  DigestsInProgress digests_;
   std::uint64_t bytesIn_ = 0;
 };
 
@@ -134,19 +148,18 @@ class PiecesInFlight {
 
 }  // namespace
 
-engine::Md5Digest HashFile(const std::filesystem::path& source,
-                           std::atomic<std::uint64_t>& progress) {
+ContentDigests HashFile(const std::filesystem::path& source, std::atomic<std::uint64_t>& progress) {
   Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) {
     Fail("cannot open", source, errno);
   }
-  engine::Md5 md5;
+  DigestsInProgress digests;
   std::vector<std::uint8_t> buffer(kChunk);
   while (const std::size_t got = ReadChunk(in.Get(), buffer, source)) {
-    md5.Update(std::span(buffer.data(), got));
+    digests.Update(std::span(buffer.data(), got));
     progress += got;
   }
-  return md5.Final();
+  return digests.Final();
 }
 
 CompressResult CompressFile(const std::filesystem::path& source,
@@ -210,7 +223,7 @@ CompressResult CompressFile(const std::filesystem::path& source,
     }
     write(joiner.Finish());
     result.bytesIn = reader.BytesIn();
-    result.contentHash = reader.Hash();
+    result.content = reader.Digests();
     if (::close(out.Release()) != 0) {
       Fail("cannot write", temporary, errno);
     }

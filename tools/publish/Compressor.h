@@ -1,8 +1,8 @@
 #pragma once
-// Reads a client file once, hashing it and (when asked) compressing it at bzip2 level 9 into a
-// temporary sibling of its target, which is renamed into place when complete. The file is cut
-// into pieces of one block each, which the pool's threads compress side by side; their blocks
-// are joined into one bzip2 stream, as the batch download format has one stream per file.
+// Reads a client file once, hashing it (MD5 and SHA-256) and (when asked) compressing it at bzip2
+// level 9 into a temporary sibling of its target, which is renamed into place when complete. The
+// file is cut into pieces of one block each, which the pool's threads compress side by side; their
+// blocks are joined into one bzip2 stream, as the batch download format has one stream per file.
 
 #include <atomic>
 #include <cstdint>
@@ -10,11 +10,18 @@
 
 #include "CompressionPool.h"
 #include "engine/formats/Md5.h"
+#include "engine/formats/Sha256.h"
 
 namespace publish {
 
+// The digests of a file's contents that its list entry carries.
+struct ContentDigests {
+  engine::Md5Digest md5{};
+  engine::Sha256Digest sha256{};
+};
+
 struct CompressResult {
-  engine::Md5Digest contentHash{};
+  ContentDigests content;
   std::uint64_t bytesIn = 0;
   std::uint64_t bytesOut = 0;
 };
@@ -24,8 +31,7 @@ struct CompressResult {
 CompressResult CompressFile(const std::filesystem::path& source,
                             const std::filesystem::path& target, CompressionPool& pool);
 
-engine::Md5Digest HashFile(const std::filesystem::path& source,
-                           std::atomic<std::uint64_t>& progress);
+ContentDigests HashFile(const std::filesystem::path& source, std::atomic<std::uint64_t>& progress);
 
 // The suffix of temporary files, so that leftovers of an interrupted publish can be recognised.
 inline constexpr const char* kTemporarySuffix = ".publish-tmp";

@@ -4,6 +4,7 @@
 
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Md5.h"
+#include "engine/formats/Sha256.h"
 #include "engine/formats/Text.h"
 #include "engine/formats/UpdateList.h"
 #include "platform/Files.h"
@@ -40,6 +41,9 @@ std::string EscapeAttribute(const std::string& text) {
 std::string Element(const char* name, const ListedFile& file, bool withOnce) {
   std::string line = std::string("  <") + name + " path=\"" + EscapeAttribute(file.path) +
                      "\" hash=\"" + file.hash + "\" size=\"" + std::to_string(file.size) + "\"";
+  if (!file.sha256.empty()) {
+    line += " sha256=\"" + file.sha256 + "\"";
+  }
   if (withOnce && file.once) {
     line += " once=\"\"";
   }
@@ -68,9 +72,14 @@ std::string FormatEntries(const ListEntries& entries) {
   return out;
 }
 
-std::string FormatList(std::uint64_t timestamp, const ListEntries& entries) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n  <header timestamp=\"" +
-         FormatTimestamp(timestamp) + "\"/>\n" + FormatEntries(entries) + "</files>\n";
+std::string FormatList(std::uint64_t timestamp, std::optional<std::int64_t> expires,
+                       const ListEntries& entries) {
+  std::string header = "  <header timestamp=\"" + FormatTimestamp(timestamp) + "\"";
+  if (expires) {
+    header += " expires=\"" + std::to_string(*expires) + "\"";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n" + header + "/>\n" +
+         FormatEntries(entries) + "</files>\n";
 }
 
 std::string FormatTimestamp(std::uint64_t timestamp) {
@@ -95,17 +104,26 @@ std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) 
     return std::nullopt;
   }
   PreviousList previous;
+  previous.bytes = std::move(bytes);
   const engine::UpdateList& list = read->list;
   const std::vector<engine::File>& files = read->files;
   previous.timestamp = list.timestamp;
+  previous.expires = list.expires;
+  auto sha256 = [](const std::optional<engine::Sha256Digest>& digest) {
+    return digest ? engine::HexDigest(*digest) : std::string();
+  };
   if (list.self) {
-    previous.entries.self =
-        ListedFile{engine::Utf16ToUtf8(list.self->path), list.self->hash, list.self->size};
+    previous.entries.self = ListedFile{engine::Utf16ToUtf8(list.self->path),
+                                       list.self->hash,
+                                       list.self->size,
+                                       false,
+                                       false,
+                                       sha256(list.self->sha256)};
   }
   for (const auto& entry : files) {
     previous.entries.files.push_back(ListedFile{engine::Utf16ToUtf8(entry.path),
                                                 engine::HexDigest(entry.hash), entry.size,
-                                                entry.critical, entry.once});
+                                                entry.critical, entry.once, sha256(entry.sha256)});
   }
   if (previous.entries.self) {
     previous.byPath[previous.entries.self->path] = *previous.entries.self;

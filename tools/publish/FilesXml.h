@@ -12,10 +12,13 @@ namespace publish {
 
 struct ListedFile {
   std::string path;       // as listed: UTF-8, folders separated by "\"
-  std::string hash;       // 32 lower-case hexadecimal digits of the contents
+  std::string hash;       // 32 lower-case hexadecimal digits of the contents' MD5
   std::int64_t size = 0;  // bytes of the .bz2 as served
   bool critical = false;
   bool once = false;
+  // 64 lower-case hexadecimal digits of the contents' SHA-256; empty only for an entry of a
+  // previous list written before lists carried it.
+  std::string sha256;
 };
 
 struct ListEntries {
@@ -29,11 +32,14 @@ inline constexpr std::uint64_t kTimestampLimit = 0x7FF0000000000000;
 // The entries as the document writes them, one element per line.
 std::string FormatEntries(const ListEntries& entries);
 
-// The whole document.
-std::string FormatList(std::uint64_t timestamp, const ListEntries& entries);
+// The whole document. `expires` (seconds since 1970), when given, goes into the header.
+std::string FormatList(std::uint64_t timestamp, std::optional<std::int64_t> expires,
+                       const ListEntries& entries);
 
 struct PreviousList {
+  std::vector<std::uint8_t> bytes;  // the document as served, which its signatures cover
   std::uint64_t timestamp = 0;
+  std::optional<std::int64_t> expires;
   ListEntries entries;
   std::map<std::string, ListedFile> byPath;  // the self entry included
 };

@@ -16,9 +16,11 @@
 #include "Compressor.h"
 #include "DownloadPhp.h"
 #include "FilesXml.h"
+#include "ListSigning.h"
 #include "Patterns.h"
 #include "PublishError.h"
 #include "SelfLauncher.h"
+#include "ServedList.h"
 #include "platform/Files.h"
 
 namespace publish {
@@ -52,12 +54,14 @@ void RunJob(Job& job, std::atomic<std::uint64_t>& progress, CompressionPool& poo
   if (job.previous != nullptr) {
     // Hash first: an unchanged file keeps its .bz2 when that is still the one listed.
     std::atomic<std::uint64_t> hashed{0};
-    const auto hash = engine::HexDigest(HashFile(job.file.source, hashed));
+    const ContentDigests digests = HashFile(job.file.source, hashed);
+    const auto hash = engine::HexDigest(digests.md5);
     std::error_code error;
     const auto size = fs::file_size(job.target, error);
     if (hash == job.previous->hash && !error &&
         size == static_cast<std::uint64_t>(job.previous->size)) {
       job.listed.hash = hash;
+      job.listed.sha256 = engine::HexDigest(digests.sha256);
       job.listed.size = job.previous->size;
       job.reused = true;
       job.bytesOut = size;
@@ -66,7 +70,8 @@ void RunJob(Job& job, std::atomic<std::uint64_t>& progress, CompressionPool& poo
     }
   }
   const CompressResult result = CompressFile(job.file.source, job.target, pool);
-  job.listed.hash = engine::HexDigest(result.contentHash);
+  job.listed.hash = engine::HexDigest(result.content.md5);
+  job.listed.sha256 = engine::HexDigest(result.content.sha256);
   job.listed.size = static_cast<std::int64_t>(result.bytesOut);
   job.bytesOut = result.bytesOut;
 }
@@ -158,6 +163,12 @@ void RemoveTemporaries(const fs::path& outDir) {
   }
 }
 
+std::int64_t SecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 std::uint64_t NowTimestamp() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<std::uint64_t>(
@@ -187,9 +198,19 @@ PublishSummary Publish(const PublishOptions& options,
   if (options.timestamp && *options.timestamp >= kTimestampLimit) {
     throw PublishError("the timestamp must be below " + FormatTimestamp(kTimestampLimit));
   }
+  if (options.expiresDays &&
+      (*options.expiresDays == 0 || *options.expiresDays > kMaxExpiresDays)) {
+    throw PublishError("--expires takes 1 to " + std::to_string(kMaxExpiresDays) + " days");
+  }
+  const std::vector<engine::SigningKey> keys = ReadSigningKeys(options.signKeys);
 
   std::vector<ClientFile> files = ScanClient(clientDir);
   PublishSummary summary;
+  if (options.expiresDays && keys.empty()) {
+    summary.warnings.push_back(
+        "--expires without --sign-key: only launchers that trust a key heed the expiry, and "
+        "they refuse the list until files.xml.sig signs it");
+  }
   {
     std::vector<std::string> names;
     for (const auto& file : files) {
@@ -301,7 +322,9 @@ PublishSummary Publish(const PublishOptions& options,
     summary.bytesOut += job.bytesOut;
   }
 
-  // The timestamp moves only when the list's entries changed.
+  // The timestamp moves only when the list's entries changed: a list that differs from the
+  // previous one in its expiry alone keeps its timestamp, so that players' launchers skip the
+  // full check of every file, as they do after any republish of unchanged files.
   if (options.timestamp) {
     summary.timestamp = *options.timestamp;
   } else if (previous && FormatEntries(previous->entries) == FormatEntries(entries)) {
@@ -313,6 +336,9 @@ PublishSummary Publish(const PublishOptions& options,
     }
   }
   summary.timestampChanged = !previous || previous->timestamp != summary.timestamp;
+  if (options.expiresDays) {
+    summary.expires = SecondsSince1970() + std::int64_t{86400} * *options.expiresDays;
+  }
 
   std::vector<std::uint8_t> php(kDownloadPhp.begin(), kDownloadPhp.end());
   try {
@@ -326,9 +352,15 @@ PublishSummary Publish(const PublishOptions& options,
     }
     // Every .bz2 is complete and on disk before the list that names it appears.
     SyncFileSystem(outDir);
-    const std::string list = FormatList(summary.timestamp, entries);
-    platform::ReplaceFileAtomically(
-        listFile, std::span(reinterpret_cast<const std::uint8_t*>(list.data()), list.size()));
+    const std::string list = FormatList(summary.timestamp, summary.expires, entries);
+    const ServedList served = ServeList(outDir, list, previous, keys);
+    summary.listChanged = served.listChanged;
+    summary.signatures = keys.size();
+    summary.carriedSignatures = served.carriedSignatures;
+    summary.removedSignatureFile = served.removedSignatureFile;
+    if (served.warning) {
+      summary.warnings.push_back(*served.warning);
+    }
   } catch (const platform::FileError& failure) {
     throw PublishError(failure.what());
   }

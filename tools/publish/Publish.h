@@ -19,7 +19,14 @@ struct PublishOptions {
   std::vector<std::string> once;
   std::optional<std::uint64_t> timestamp;
   unsigned threads = 0;  // 0: one per processor
+  // PEM files of the Ed25519 keys that sign the list (files.xml.sig); none: the list is unsigned.
+  std::vector<std::filesystem::path> signKeys;
+  // The list expires this many days after the publish.
+  std::optional<unsigned> expiresDays;
 };
+
+// The longest expiry --expires takes: a list is meant to be republished long before.
+inline constexpr unsigned kMaxExpiresDays = 36500;
 
 struct PublishSummary {
   std::size_t files = 0;  // self entry included
@@ -29,6 +36,12 @@ struct PublishSummary {
   std::uint64_t bytesOut = 0;
   std::uint64_t timestamp = 0;
   bool timestampChanged = false;
+  std::optional<std::int64_t> expires;  // seconds since 1970
+  bool listChanged = false;             // files.xml was written (not left as it was)
+  std::size_t signatures = 0;           // lines of files.xml.sig for this list
+  std::size_t carriedSignatures = 0;    // lines kept for players holding an earlier list
+  // An unsigned publish removed the signature file an earlier signed publish left.
+  bool removedSignatureFile = false;
   // Likely mistakes that did not stop the publish: patterns that match nothing, a launcher
   // whose settings players could not use.
   std::vector<std::string> warnings;

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "FilesXml.h"
 #include "Publish.h"
 #include "PublishError.h"
+#include "engine/formats/PublicKey.h"
+#include "engine/formats/SigningKey.h"
 
 namespace {
 
@@ -29,9 +32,40 @@ std::uint64_t ParseTimestamp(const std::string& text) {
   return std::stoull(text, nullptr, 16);
 }
 
+// launcher-publish keygen FILE: a new signing key, whose public half the operator gives to
+// skinwright trust add.
+int Keygen(int argc, char** argv) {
+  CLI::App app{
+      "launcher-publish keygen: writes a new Ed25519 signing key (PKCS#8 PEM, mode 0600) "
+      "and prints its public key"};
+  app.name("launcher-publish keygen");
+  std::string file;
+  app.add_option("FILE", file, "The new key file; an existing file is never replaced")->required();
+  try {
+    app.parse(argc - 1, argv + 1);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : kUsageError;
+  }
+  const auto key = engine::WriteNewSigningKey(file);
+  if (!key) {
+    std::cerr << "launcher-publish keygen: " << key.Error() << "\n";
+    return 1;
+  }
+  std::printf("%s\n", engine::PublicKeyText(key.Value()).c_str());
+  std::fprintf(stderr,
+               "Keep %s off the update server. Launchers trust it after: skinwright trust add "
+               "LAUNCHER %s\n",
+               file.c_str(), file.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "keygen") {
+    return Keygen(argc, argv);
+  }
   CLI::App app{
       "launcher-publish: turns a client folder into files.xml, one .bz2 per file and "
       "download.php, ready for any web server"};
@@ -51,9 +85,19 @@ int main(int argc, char** argv) {
                  "List timestamp, 16 hexadecimal digits (default: "
                  "newer than the last publish when anything changed)");
   app.add_option("--threads", threads, "Compression threads (default: one per processor)");
+  std::vector<std::string> signKeys;
+  app.add_option("--sign-key", signKeys,
+                 "Ed25519 private key (PEM) that signs the list into files.xml.sig; repeat for "
+                 "more keys. Without it no files.xml.sig is written")
+      ->expected(1)
+      ->take_all();
+  app.add_option("--expires", options.expiresDays,
+                 "Launchers that check signatures refuse the list this many days later")
+      ->check(CLI::Range(1u, publish::kMaxExpiresDays));
   app.footer(
       "Example:\n  launcher-publish ./client /var/www/updates --self launcher "
-      "--critical 'bin/*' --once 'config/*.ini'");
+      "--critical 'bin/*' --once 'config/*.ini' --sign-key publisher.pem --expires 30\n"
+      "A new signing key:\n  launcher-publish keygen publisher.pem");
   try {
     app.parse(argc, argv);
     if (!timestamp.empty()) {
@@ -69,6 +113,7 @@ int main(int argc, char** argv) {
     options.self = self;
   }
   options.threads = threads;
+  options.signKeys.assign(signKeys.begin(), signKeys.end());
 
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const auto started = std::chrono::steady_clock::now();
@@ -90,6 +135,21 @@ int main(int argc, char** argv) {
                 Megabytes(summary.bytesOut).c_str(), summary.reused, summary.removed, seconds);
     std::printf("Timestamp %s (%s)\n", publish::FormatTimestamp(summary.timestamp).c_str(),
                 summary.timestampChanged ? "new" : "unchanged: players skip the full check");
+    if (summary.expires) {
+      std::printf("Expires %lld seconds since 1970, in %u days\n",
+                  static_cast<long long>(*summary.expires), *options.expiresDays);
+    }
+    if (summary.signatures > 0) {
+      std::printf("Signed by %zu %s in files.xml.sig; %zu %s for the previous list kept\n",
+                  summary.signatures, summary.signatures == 1 ? "key" : "keys",
+                  summary.carriedSignatures,
+                  summary.carriedSignatures == 1 ? "signature" : "signatures");
+    }
+    if (summary.removedSignatureFile) {
+      std::cerr << "launcher-publish: removed " << (options.outDir / "files.xml.sig").string()
+                << ": it signed an earlier list, not this unsigned one; launchers that trust a key "
+                   "refuse an unsigned list (publish with --sign-key to sign it)\n";
+    }
     for (const auto& warning : summary.warnings) {
       std::cerr << "launcher-publish: warning: " << warning << "\n";
     }
