@@ -50,6 +50,7 @@ int RunHeadless(bool fullCheck, bool startedBySelfReplacement) {
   settings.applicationTitle =
       engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
   settings.startedBySelfReplacement = startedBySelfReplacement;
+  engine::LoadTrustedKeys(settings, platform::ExecutableResources());
   engine::RunOutcome outcome = engine::RunOutcome::Running;
   {
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,

@@ -25,10 +25,11 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // Parses the index of a bundle whose data area is `data`. Any inconsistency rejects the whole
-// index; an entry whose bytes fail their checksum is left out.
+// index; an entry whose bytes fail their checksum is left out, and its key goes to `damaged`.
 std::optional<std::vector<ResourceEntry>> ParseIndex(std::span<const std::uint8_t> index,
                                                      std::uint32_t count,
-                                                     std::span<const std::uint8_t> data) {
+                                                     std::span<const std::uint8_t> data,
+                                                     std::vector<ResourceKey>& damaged) {
   std::vector<ResourceEntry> entries;
   std::size_t pos = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -55,7 +56,8 @@ std::optional<std::vector<ResourceEntry>> ParseIndex(std::span<const std::uint8_
     pos += *nameLength;
     auto bytes = data.subspan(static_cast<std::size_t>(*offset), static_cast<std::size_t>(*size));
     if (Crc32(bytes) != *crc) {
-      continue;  // a damaged entry reads as missing; the others stay usable
+      damaged.push_back(std::move(entry.key));  // reads as missing; the others stay usable
+      continue;
     }
     entry.data.assign(bytes.begin(), bytes.end());
     entries.push_back(std::move(entry));
@@ -128,12 +130,14 @@ std::optional<ResourceBundle> ResourceBundle::ParseAtEnd(std::span<const std::ui
   if (Crc32(index) != *indexCrc) {
     return std::nullopt;
   }
-  auto entries = ParseIndex(index, *count, bundle.first(dataSize));
+  std::vector<ResourceKey> damaged;
+  auto entries = ParseIndex(index, *count, bundle.first(dataSize), damaged);
   if (!entries) {
     return std::nullopt;
   }
   ResourceBundle result;
   result.entries_ = std::move(*entries);
+  result.damaged_ = std::move(damaged);
   if (bundleSize != nullptr) {
     *bundleSize = *size;
   }
@@ -188,10 +192,16 @@ std::optional<std::span<const std::uint8_t>> ResourceBundle::Find(ResourceType t
   return Find(ResourceKey::Named(type, std::string(name)));
 }
 
+bool ResourceBundle::Damaged(const ResourceKey& key) const {
+  return std::any_of(damaged_.begin(), damaged_.end(),
+                     [&](const ResourceKey& damaged) { return damaged.Matches(key); });
+}
+
 void ResourceBundle::Put(const ResourceKey& key, std::vector<std::uint8_t> data) {
   if (key.name.size() > 0xFFFF) {
     throw std::length_error("resource name longer than 65535 bytes");
   }
+  std::erase_if(damaged_, [&](const ResourceKey& damaged) { return damaged.Matches(key); });
   for (auto& entry : entries_) {
     if (entry.key.Matches(key)) {
       entry.key = key;
@@ -203,6 +213,7 @@ void ResourceBundle::Put(const ResourceKey& key, std::vector<std::uint8_t> data)
 }
 
 bool ResourceBundle::Remove(const ResourceKey& key) {
+  std::erase_if(damaged_, [&](const ResourceKey& damaged) { return damaged.Matches(key); });
   const auto before = entries_.size();
   std::erase_if(entries_, [&](const ResourceEntry& e) { return e.key.Matches(key); });
   return entries_.size() != before;

@@ -58,6 +58,11 @@ class ResourceBundle {
   std::optional<std::span<const std::uint8_t>> Find(ResourceType type, std::uint16_t id) const;
   std::optional<std::span<const std::uint8_t>> Find(ResourceType type, std::string_view name) const;
 
+  // Whether the bundle held an entry with this key whose bytes failed their checksum. Find
+  // reports such an entry as missing; a reader for which "missing" means "less protection"
+  // asks this too, so that damage never switches a safeguard off.
+  bool Damaged(const ResourceKey& key) const;
+
   // Adds the entry or replaces the data of the entry with the same key.
   void Put(const ResourceKey& key, std::vector<std::uint8_t> data);
   // Removes the entry with this key; false when there was none.
@@ -73,6 +78,7 @@ class ResourceBundle {
 
  private:
   std::vector<ResourceEntry> entries_;
+  std::vector<ResourceKey> damaged_;  // left out for failing their checksum
 };
 
 }  // namespace platform

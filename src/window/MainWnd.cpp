@@ -433,6 +433,7 @@ void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
   settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
   settings.applicationTitle =
       engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
+  engine::LoadTrustedKeys(settings, *environment_.resources);
   auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
                                                          &taskbar, settings, *environment_.ui);
   if (environment_.configureRun) {

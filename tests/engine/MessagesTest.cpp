@@ -16,7 +16,7 @@ TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
   const StringTable table;  // the running executable's
   MessageList list;
   LoadMessages(list, table, kEnglishBase);
-  ASSERT_EQ(list.Count(), 11);
+  ASSERT_EQ(list.Count(), 15);
   EXPECT_EQ(list[1], u"Checking files, please wait...");
   EXPECT_EQ(list[2], u"Checking ");
   EXPECT_EQ(list[3], u"Could not update files");
@@ -27,9 +27,11 @@ TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
   EXPECT_EQ(list[8], u"Downloading updates list");
   EXPECT_EQ(list[9], u"Update Failed");
   EXPECT_EQ(list[10], u"Loading...");
+  EXPECT_EQ(list[11], u"The update list is not signed by a trusted key: nothing was changed");
+  EXPECT_EQ(list[12], u"The server's update list expired on {date}: nothing was changed");
 
   LoadMessages(list, table, kPortugueseBase);
-  ASSERT_EQ(list.Count(), 11);
+  ASSERT_EQ(list.Count(), 15);
   EXPECT_EQ(list[1], u"Verificando os arquivos...");
   EXPECT_EQ(list[2], u"Verificando ");
   EXPECT_EQ(list[3], u"Não foi possível atualizar os arquivos");
@@ -40,6 +42,8 @@ TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
   EXPECT_EQ(list[8], u"Baixando a lista de atualizações...");
   EXPECT_EQ(list[9], u"A atualização falhou");
   EXPECT_EQ(list[10], u"Carregando...");
+  EXPECT_EQ(list[11],
+            u"A lista de atualizações não foi assinada por uma chave confiável: nada foi alterado");
 
   // Entry 0 of both blocks names the embedded font, which the table's executable carries.
   for (int base : {kEnglishBase, kPortugueseBase}) {
@@ -65,6 +69,21 @@ TEST(Messages, ABlockEndsAtItsFirstEmptyId) {
   LoadMessages(list, StringTable(bundle), 1);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_GT(list.Generation(), generation);
+}
+
+// An operator's table from before the refusals existed has ten messages: the refusals still
+// reach the player, in English, and the list's own texts still win where they exist.
+TEST(Messages, ALaterMessageMissingFromTheTableFallsBackToEnglish) {
+  MessageList list;
+  std::vector<std::u16string> texts(11, u"x");
+  list.Assign(texts);
+  EXPECT_EQ(MessageText(list, kMsgListNotSigned),
+            u"The update list is not signed by a trusted key: nothing was changed");
+  EXPECT_EQ(MessageText(list, kMsgCouldNotUpdate), u"x");
+  texts.resize(15, u"traduzido");
+  list.Assign(texts);
+  EXPECT_EQ(MessageText(list, kMsgListWithoutSha256), u"traduzido");
+  EXPECT_THROW(MessageText(list, 15), ListIndexError);
 }
 
 TEST(Messages, IndexOutsideTheListRaisesTheIndexError) {
@@ -142,7 +161,7 @@ TEST(Messages, RenderStatusWithTagZeroTouchesNothing) {
 TEST(Messages, RenderStatusOutsideTheListRaises) {
   MessageList list;
   LoadMessages(list, StringTable(), kEnglishBase);
-  for (std::int32_t tag : {11, -11, INT32_MIN}) {
+  for (std::int32_t tag : {15, -15, INT32_MIN}) {
     FakeLabel status, download, speed;
     status.tag = tag;
     EXPECT_THROW(RenderStatus(status, download, speed, list, u""), ListIndexError) << tag;

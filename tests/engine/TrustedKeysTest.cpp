@@ -54,5 +54,27 @@ TEST(TrustedKeys, TheResourceHoldsOneTo64RawKeys) {
   }
 }
 
+// A damaged entry reads as missing for every other resource; here that would mean "trust no key"
+// and accept unsigned lists, so the keys must fail closed instead.
+TEST(TrustedKeys, DamagedKeysAreAnErrorNotNoKeys) {
+  platform::ResourceBundle resources;
+  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData,
+                                             std::string(kTrustedKeysResource)),
+                EncodeTrustedKeys(std::vector<PublicKey>{Key(5)}));
+  std::vector<std::uint8_t> bytes = resources.Serialize();
+  bytes[0] ^= 0x01;  // the first byte of the data area: the key's
+  const auto damaged = platform::ResourceBundle::ParseAtEnd(bytes);
+  ASSERT_TRUE(damaged.has_value());
+
+  const auto keys = ReadTrustedKeys(*damaged);
+  ASSERT_FALSE(keys.HasValue());
+  EXPECT_NE(keys.Error().find("damaged"), std::string::npos) << keys.Error();
+
+  platform::ResourceBundle repaired = *damaged;  // skinwright writing the keys again
+  repaired.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "TRUSTED-KEYS"),
+               EncodeTrustedKeys(std::vector<PublicKey>{Key(6)}));
+  EXPECT_TRUE(ReadTrustedKeys(repaired).HasValue());
+}
+
 }  // namespace
 }  // namespace engine

@@ -67,7 +67,7 @@ TEST(UpdateListSafety, TheSelfEntryIsCheckedToo) {
   };
   for (const auto& c : cases) {
     UpdateList list;
-    list.self = SelfEntry{c.path, c.hash, 10};
+    list.self = SelfEntry{c.path, c.hash, 10, std::nullopt};
     const auto problem = CheckUpdateList(list, files);
     EXPECT_EQ(!problem, c.safe) << Utf16ToUtf8(c.path) << " " << c.hash;
     if (problem) {

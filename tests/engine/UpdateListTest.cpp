@@ -120,6 +120,50 @@ TEST(UpdateList, EntryAttributes) {
 
 // A size that is negative or not a number would pass for something else (-1 once stood for the
 // end of the list inside the run): the whole list is refused, naming the entry.
+// The attributes of signed lists: read when well-formed, otherwise absent (which only a launcher
+// with trusted keys refuses); other launchers' lists stay as they were.
+TEST(UpdateList, Sha256AndExpiryAreReadWhenWellFormed) {
+  const std::string sha(64, 'A');
+  const auto parsed = Parse(
+      "<files><header timestamp=\"1\" expires=\"1800000000\"/>"
+      "<self path=\"l\" hash=\"00\" size=\"1\" sha256=\"" +
+      sha +
+      "\"/>"
+      "<file path=\"a\" hash=\"" +
+      std::string(kHash) + "\" size=\"1\" sha256=\"" + sha +
+      "\"/>"
+      "<file path=\"b\" hash=\"" +
+      std::string(kHash) + "\" size=\"1\" sha256=\"" + sha.substr(1) +
+      "\"/>"
+      "<file path=\"c\" hash=\"" +
+      std::string(kHash) + "\" size=\"1\" sha256=\"" + sha.substr(1) +
+      "g\"/>"
+      "<file path=\"d\" hash=\"" +
+      std::string(kHash) + "\" size=\"1\"/></files>");
+  ASSERT_TRUE(parsed.result) << Utf16ToUtf8(parsed.result.Error().message);
+  Sha256Digest all{};
+  all.fill(0xAA);
+  EXPECT_EQ(parsed.list().expires, 1800000000);
+  EXPECT_FALSE(parsed.list().expiresUnreadable);
+  EXPECT_EQ(parsed.list().self->sha256, all);
+  ASSERT_EQ(parsed.files().size(), 4u);
+  EXPECT_EQ(parsed.files()[0].sha256, all);
+  EXPECT_FALSE(parsed.files()[1].sha256) << "63 digits";
+  EXPECT_FALSE(parsed.files()[2].sha256) << "not a digit";
+  EXPECT_FALSE(parsed.files()[3].sha256) << "none";
+
+  for (const char* expires : {"", "-1", "1e9", "0x10", "1234567890123456789"}) {
+    const auto odd =
+        Parse(std::string("<files><header timestamp=\"1\" expires=\"") + expires + "\"/></files>");
+    ASSERT_TRUE(odd.result) << expires;
+    EXPECT_FALSE(odd.list().expires) << expires;
+    EXPECT_TRUE(odd.list().expiresUnreadable) << expires;
+  }
+  const auto old = Parse("<files><header timestamp=\"1\"/></files>");
+  EXPECT_FALSE(old.list().expires);
+  EXPECT_FALSE(old.list().expiresUnreadable);
+}
+
 TEST(UpdateList, SizesThatAreNotWholeNumbersRefuseTheList) {
   const char* sizes[] = {"-1",
                          "-3",

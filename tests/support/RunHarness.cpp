@@ -40,6 +40,8 @@ bool RunHarness::Run(const RunOptions& options) {
     settings.clientFolder = folder_;
     settings.startedBySelfReplacement = options.startedBySelfReplacement;
     settings.limits = options.limits;
+    settings.trustedKeys = options.trustedKeys;
+    settings.trustedKeysFault = options.trustedKeysFault;
     engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
                                   ui);
     run.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));

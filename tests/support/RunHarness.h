@@ -82,6 +82,10 @@ struct RunOptions {
   bool restartSucceeds = true;  // what starting the new launcher reports
   bool startedBySelfReplacement = false;
   engine::RunLimits limits;
+  // The keys the launcher trusts to sign its list (none: lists are applied unsigned), or why
+  // its keys could not be read.
+  std::vector<engine::PublicKey> trustedKeys;
+  std::string trustedKeysFault;
   // Looked at while the run goes on (on the test's thread, about every 20 ms): once it holds,
   // the run is asked to stop, as closing the window does.
   std::function<bool()> stopWhen;

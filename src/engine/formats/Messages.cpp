@@ -34,6 +34,25 @@ std::uint64_t MessageList::Generation() const {
   return generation_;
 }
 
+std::u16string MessageText(const MessageList& list, int index) {
+  if (index >= 0 && index < list.Count()) {
+    return list[index];
+  }
+  switch (index) {
+    case kMsgListNotSigned:
+      return u"The update list is not signed by a trusted key: nothing was changed";
+    case kMsgListExpired:
+      return u"The server's update list expired on {date}: nothing was changed";
+    case kMsgListRolledBack:
+      return u"The server's update list is older than the one already installed: nothing was "
+             u"changed";
+    case kMsgListWithoutSha256:
+      return u"The update list does not give every file's SHA-256 digest: nothing was changed";
+    default:
+      return list[index];  // the list's index error
+  }
+}
+
 void LoadMessages(MessageList& list, const StringTable& table, int base) {
   std::vector<std::u16string> texts;
   for (int id = base; id <= 0xFFFF; ++id) {

@@ -35,6 +35,12 @@ enum Message : int {
   kMsgDownloadingList = 8,
   kMsgUpdateFailed = 9,
   kMsgLoading = 10,
+  // Refusals of a launcher that checks signatures. A table an operator replaced before these
+  // existed lacks them: MessageText falls back to the built-in English text.
+  kMsgListNotSigned = 11,
+  kMsgListExpired = 12,  // "{date}" stands for the expiry
+  kMsgListRolledBack = 13,
+  kMsgListWithoutSha256 = 14,
 };
 
 inline constexpr int kEnglishBase = 0;
@@ -61,6 +67,10 @@ class MessageList {
   std::vector<std::u16string> texts_;
   std::uint64_t generation_ = 0;
 };
+
+// Entry `index` of the list, or for a message that came after the first ten and is missing from
+// the list, the built-in English text.
+std::u16string MessageText(const MessageList& list, int index);
 
 // Fills the list with the texts of ids base, base + 1, ... up to the first empty one.
 void LoadMessages(MessageList& list, const StringTable& table, int base);

@@ -31,7 +31,14 @@ std::vector<std::uint8_t> EncodeTrustedKeys(std::span<const PublicKey> keys) {
 
 Expected<std::vector<PublicKey>, std::string> ReadTrustedKeys(
     const platform::ResourceBundle& resources) {
-  const auto stored = resources.Find(platform::ResourceType::RcData, kTrustedKeysResource);
+  const auto key = platform::ResourceKey::Named(platform::ResourceType::RcData,
+                                                std::string(kTrustedKeysResource));
+  if (resources.Damaged(key)) {
+    return MakeUnexpected(std::string("the launcher's trusted keys are damaged (resource \"") +
+                          std::string(kTrustedKeysResource) +
+                          "\" fails its checksum): set them again with skinwright trust add");
+  }
+  const auto stored = resources.Find(key);
   if (!stored) {
     return std::vector<PublicKey>{};
   }

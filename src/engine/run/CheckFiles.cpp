@@ -29,9 +29,9 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
-    workers.push_back(std::make_unique<TCheckerThread>(false, settings.totalBar, &mutex, &nextIndex,
-                                                       &files, fullCheck, ui_,
-                                                       settings.clientFolder, StopToken()));
+    workers.push_back(std::make_unique<TCheckerThread>(
+        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, ui_, settings.clientFolder,
+        StopToken(), Signed()));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {

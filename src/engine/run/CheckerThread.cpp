@@ -10,7 +10,7 @@ namespace engine {
 TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
                                UiThread& ui, std::filesystem::path clientFolder,
-                               std::stop_token runStop)
+                               std::stop_token runStop, bool sha256Only)
     : TThread(true),
       fullCheck(full),
       files(list),
@@ -19,7 +19,8 @@ TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mute
       progressBar(bar),
       ui_(ui),
       clientFolder_(std::move(clientFolder)),
-      runStop_(std::move(runStop)) {
+      runStop_(std::move(runStop)),
+      sha256Only_(sha256Only) {
   if (!createSuspended) {
     Start();
   }
@@ -68,6 +69,14 @@ void TCheckerThread::Check() {
       continue;
     }
     ui_.Synchronize([this, at = position] { UpdateProgress(at); });
+    if (sha256Only_) {
+      Sha256Digest digest{};
+      if (entry->sha256 && FileSha256(local, entry->path, digest, runStop_) &&
+          digest == *entry->sha256) {
+        entry->current = true;
+      }
+      continue;
+    }
     Md5Digest digest{};
     if (FileMD5(local, entry->path, digest, runStop_) && digest == entry->hash) {
       entry->current = true;

@@ -21,7 +21,8 @@ class TCheckerThread : public TThread {
  public:
   TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
                  std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui,
-                 std::filesystem::path clientFolder, std::stop_token runStop);
+                 std::filesystem::path clientFolder, std::stop_token runStop,
+                 bool sha256Only = false);
   ~TCheckerThread() override;
 
   // An error that ended this worker early, for the pool to raise once all have ended.
@@ -45,6 +46,8 @@ class TCheckerThread : public TThread {
   UiThread& ui_;
   std::filesystem::path clientFolder_;
   std::stop_token runStop_;
+  // A launcher that checks signatures compares each file's SHA-256 instead of its MD5.
+  bool sha256Only_ = false;
   std::exception_ptr error_;
 };
 

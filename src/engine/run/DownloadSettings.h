@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/formats/Branding.h"
 #include "engine/formats/Controls.h"
 #include "engine/formats/Messages.h"
+#include "engine/formats/PublicKey.h"
+#include "platform/ResourceBundle.h"
 
 namespace engine {
 
@@ -49,6 +52,12 @@ struct DownloadSettings {
   // The caption of the standard error report: the product's name (see Branding.h).
   std::u16string applicationTitle{kDefaultProductName};
   RunLimits limits;
+  // The keys of which one must have signed the update list (the operator's opt-in, from the
+  // launcher's resources). With none, lists are applied as they come.
+  std::vector<PublicKey> trustedKeys;
+  // Why the launcher's trusted keys could not be read; when set, every list is refused, since
+  // the operator meant lists to be signed.
+  std::string trustedKeysFault;
 
   DownloadSettings(std::u16string baseUrl, std::u16string gamePath, bool backup, bool fullCheck,
                    Label* statusLabel, Label* downloadLabel, Label* speedLabel,
@@ -70,5 +79,8 @@ struct DownloadSettings {
         skipPeerVerification(skipPeerVerification),
         skipHostVerification(skipHostVerification) {}
 };
+
+// Fills trustedKeys (or trustedKeysFault) from the launcher's resources.
+void LoadTrustedKeys(DownloadSettings& settings, const platform::ResourceBundle& resources);
 
 }  // namespace engine

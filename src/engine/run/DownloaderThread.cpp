@@ -3,6 +3,7 @@
 #include "engine/run/CurlSession.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <stop_token>
 
 #include "engine/formats/Dialogs.h"
@@ -201,6 +202,7 @@ StreamWriter::Options TDownloaderThread::WriterOptions() const {
   options.selfFileName = selfExecutable_.filename();
   options.diskReserveBytes = settings.limits.diskReserveBytes;
   options.stop = StopToken();
+  options.checkSha256 = Signed();
   return options;
 }
 
@@ -270,6 +272,8 @@ void TDownloaderThread::Execute() {
         ReportFailedTransfer(u"");
       }
       EndSteps();
+    } else if (Signed() && !SignatureVouchesForList(body)) {
+      // refused or failed, and reported; nothing was written
     } else {
       ClearStatus();
       fields.SetSpeed(u"");
@@ -287,6 +291,12 @@ void TDownloaderThread::Execute() {
             Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
         ReportFailedRun();
         EndSteps();
+      } else if (const auto refusal =
+                     Signed() ? CheckSignedListContents(
+                                    read.Value(), static_cast<std::uint64_t>(*savedTimestampRef),
+                                    static_cast<std::int64_t>(std::time(nullptr)))
+                              : std::nullopt) {
+        RefuseList(*refusal);
       } else {
         ParsedList& parsed = read.Value();
         RemoveStaleTemporaries(parsed);

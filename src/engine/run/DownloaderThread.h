@@ -19,6 +19,7 @@
 
 #include "engine/formats/Controls.h"
 #include "engine/formats/ListOrder.h"
+#include "engine/formats/SignedList.h"
 #include "engine/formats/UpdateList.h"
 #include "engine/run/DownloadSettings.h"
 #include "engine/run/Fields.h"
@@ -113,6 +114,20 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::int64_t Tick() const;
   StreamWriter::Options WriterOptions() const;
 
+  // Signed lists (a launcher with trusted keys).
+  enum class SignatureFetch { Fetched, Refused, Failed };
+  bool Signed() const;  // the launcher trusts keys: lists must be signed
+  static std::size_t SignatureWriteCallback(char* data, std::size_t size, std::size_t count,
+                                            void* run);
+  // The signature file beside the list at `url`. Refused: there is none, or it is too large
+  // (signatureFailure_ says which); Failed: the transfer failed (transferFailure_ says why).
+  SignatureFetch FetchSignatureFile();
+  // True when a trusted key signed the list's exact bytes; otherwise the refusal or the failed
+  // transfer has been reported and the end steps are done.
+  bool SignatureVouchesForList(const std::string& list);
+  // The refusal's box (its date filled in), the failed status and the end steps.
+  void RefuseList(const ListRefusal& refusal);
+
   // Phases.
   void RemoveStaleTemporaries(const ParsedList& parsed) const;
   void CheckFiles(bool fullCheck);
@@ -143,6 +158,8 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
   std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
   std::u16string transferFailure_;      // what went wrong in the last failed transfer
+  std::string signatureFile_;           // the signature file as it arrives
+  std::string signatureFailure_;        // why there is no usable signature file
   std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
   std::filesystem::path selfExecutable_;
   std::function<bool(const std::filesystem::path&)> restart_;

@@ -12,8 +12,13 @@
 
 namespace engine {
 
-bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
-             std::stop_token stop) {
+namespace {
+
+// Reads the file in chunks into `hash` (Md5 or Sha256); false when it cannot be opened (after
+// the box) or on a stop.
+template <typename Hash>
+bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath, Hash& hash,
+              std::stop_token stop) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
@@ -21,7 +26,6 @@ bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath,
                    Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code)));
     return false;
   }
-  Md5 md5;
   std::vector<std::uint8_t> buffer(65536);
   for (;;) {
     if (stop.stop_requested()) {
@@ -35,10 +39,31 @@ bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath,
     if (got <= 0) {
       break;
     }
-    md5.Update(std::span(buffer.data(), static_cast<std::size_t>(got)));
+    hash.Update(std::span(buffer.data(), static_cast<std::size_t>(got)));
   }
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
+             std::stop_token stop) {
+  Md5 md5;
+  if (!HashFile(file, shownPath, md5, std::move(stop))) {
+    return false;
+  }
   digest = md5.Final();
+  return true;
+}
+
+bool FileSha256(const std::filesystem::path& file, const std::u16string& shownPath,
+                Sha256Digest& digest, std::stop_token stop) {
+  Sha256 sha256;
+  if (!HashFile(file, shownPath, sha256, std::move(stop))) {
+    return false;
+  }
+  digest = sha256.Final();
   return true;
 }
 

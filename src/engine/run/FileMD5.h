@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/formats/Md5.h"
+#include "engine/formats/Sha256.h"
 
 namespace engine {
 
@@ -14,5 +15,9 @@ namespace engine {
 // returns false.
 bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
              std::stop_token stop = {});
+
+// The same for the SHA-256 digest, which a launcher that checks signatures uses alone.
+bool FileSha256(const std::filesystem::path& file, const std::u16string& shownPath,
+                Sha256Digest& digest, std::stop_token stop = {});
 
 }  // namespace engine

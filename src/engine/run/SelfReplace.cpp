@@ -25,12 +25,21 @@ namespace engine {
 TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& self) {
   // The running launcher by its own path: any folder name, even one that no list path could
   // spell, hashes the file that is really running.
-  Md5Digest digest{};
-  if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest)) {
-    digest = Md5Digest{};
-  }
-  if (HexDigest(digest) == self.hash) {
-    return SelfOutcome::Current;
+  // A launcher that checks signatures goes by the SHA-256 alone, as it does for every file.
+  if (Signed()) {
+    Sha256Digest digest{};
+    if (self.sha256 && FileSha256(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest) &&
+        digest == *self.sha256) {
+      return SelfOutcome::Current;
+    }
+  } else {
+    Md5Digest digest{};
+    if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest)) {
+      digest = Md5Digest{};
+    }
+    if (HexDigest(digest) == self.hash) {
+      return SelfOutcome::Current;
+    }
   }
   if (settings.startedBySelfReplacement) {
     // Replacing again would start the same chain anew on every start, downloading the launcher
@@ -48,6 +57,7 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
 
   std::vector<File> entries;
   entries.emplace_back(false, true, self.path, self.hash.c_str(), self.size);
+  entries.back().sha256 = self.sha256;
   entries.push_back(File::EndSentinel());
   StreamWriter writer(WriterOptions(), entries, *this);
   writer_ = &writer;

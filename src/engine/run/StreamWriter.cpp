@@ -113,6 +113,9 @@ bool StreamWriter::OpenTarget(bool first) {
     return false;
   }
   md5_.Reset();
+  if (options_.checkSha256) {
+    sha256_.Reset();
+  }
   writtenOfCurrent_ = 0;
   headSize_ = 0;
   // The free space is the disk's: files on the same disk share what was learnt of it. A folder
@@ -150,7 +153,11 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
     std::memcpy(head_.data() + headSize_, bytes, more);
     headSize_ += more;
   }
-  md5_.Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes), count));
+  const std::span decoded(reinterpret_cast<const std::uint8_t*>(bytes), count);
+  md5_.Update(decoded);
+  if (options_.checkSha256) {
+    sha256_.Update(decoded);
+  }
   if (!WriteAll(fd_, bytes, count)) {
     // Nothing more goes through a handle that failed; the target's old file stays.
     const int code = errno;
@@ -167,13 +174,23 @@ bool StreamWriter::FinishTarget() {
   const Md5Digest md = md5_.Final();
   const int fd = std::exchange(fd_, -1);
   const File& entry = files_[current_];
+  std::string mismatch;
   if (md != entry.hash) {
+    mismatch = "The list gives the MD5 " + HexDigest(entry.hash) + ", the file that arrived has " +
+               HexDigest(md) + "; the old file stays.";
+  } else if (options_.checkSha256) {
+    const Sha256Digest sha = sha256_.Final();
+    if (!entry.sha256 || sha != *entry.sha256) {
+      mismatch = "The list gives the SHA-256 " +
+                 (entry.sha256 ? HexDigest(*entry.sha256) : std::string("(none)")) +
+                 ", the file that arrived has " + HexDigest(sha) +
+                 " (its MD5 matches); the old file stays.";
+    }
+  }
+  if (!mismatch.empty()) {
     ::close(fd);
     ::unlink(temporary_.c_str());  // the old file (or none) stays in place
-    events_.ShowBox(
-        u"Hashes mismatch!", entry.path, DialogIcon::Error,
-        Utf8ToUtf16("The list gives " + HexDigest(entry.hash) + ", the file that arrived has " +
-                    HexDigest(md) + "; the old file stays."));
+    events_.ShowBox(u"Hashes mismatch!", entry.path, DialogIcon::Error, Utf8ToUtf16(mismatch));
     digestMismatch_ = true;
     return true;
   }

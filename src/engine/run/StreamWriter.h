@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/formats/Md5.h"
+#include "engine/formats/Sha256.h"
 #include "engine/formats/UpdateList.h"
 #include "engine/run/DecodePipeline.h"
 #include "engine/run/DiskSpace.h"
@@ -51,6 +52,8 @@ class StreamWriter {
     std::uint64_t diskReserveBytes = 64u << 20;
     std::stop_token stop;
     unsigned decodeWorkers = 0;  // 0: one per core
+    // Every file must also match its entry's SHA-256 (a signed list gives one for each).
+    bool checkSha256 = false;
   };
 
   enum class Result {
@@ -125,6 +128,7 @@ class StreamWriter {
   DecodePipeline pipeline_;
   int decoderResult_ = 0;
   Md5 md5_;
+  Sha256 sha256_;  // only with Options::checkSha256
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::uint64_t writtenOfCurrent_ = 0;
