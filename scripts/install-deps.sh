@@ -7,6 +7,9 @@
 # libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
 # lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
 # openssl and xxd are the command-line tools operators sign update lists with; the tests run them.
+# nginx, php-fpm and tinyproxy: the update server as operators run it and a forward proxy, which
+# the tests start as their own processes on 127.0.0.1 (their system services are never used, and
+# are kept from starting while they are installed).
 set -eu
 
 PACKAGES="
@@ -19,6 +22,7 @@ PACKAGES="
   libcli11-dev lbzip2 openssl xxd
   libgtest-dev libgmock-dev libcpp-httplib-dev
   php-cli curl time strace
+  nginx php-fpm tinyproxy
   fonts-quattrocento
 "
 
@@ -36,6 +40,16 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
+# Packages such as nginx start their service when installed; on a machine without an init
+# system, or with port 80 taken, that start fails and so would the install. A policy that
+# refuses every start (exit 101) keeps them down while this script runs; one the machine already
+# has stays as it is.
+POLICY=/usr/sbin/policy-rc.d
+if [ ! -e "$POLICY" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+  $SUDO chmod 755 "$POLICY"
+  trap '$SUDO rm -f "$POLICY"' EXIT
+fi
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -8,6 +8,7 @@
 
 #include "engine/formats/ProgressText.h"
 #include "engine/formats/Text.h"
+#include "engine/run/CertificateStore.h"
 #include "engine/run/CurlSession.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/SpeedFloor.h"
@@ -44,6 +45,9 @@ void TDownloaderThread::SetCommonOptions() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // No proxy is set here: libcurl takes http_proxy, https_proxy and no_proxy from the
+  // environment by itself.
+  UseCertificateStore(handle, CertificateStoreFromEnvironment());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curl_->error);
