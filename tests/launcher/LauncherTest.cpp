@@ -375,6 +375,42 @@ TEST_F(LauncherTest, AFailureTellsItsReasonOnStderrAndInTheSupportLog) {
       << log;
 }
 
+// The operator's three commands, as the README gives them: a launcher that trusts a key applies
+// the list the key signed and refuses one without a signature, changing nothing.
+TEST_F(LauncherTest, ALauncherThatTrustsAKeyAppliesOnlyListsItSigned) {
+  fs::create_directories(dir / "client/data");
+  WriteFile(dir / "client/data/a.dat", "alpha");
+  const auto keygen = RunProcess({PUBLISH_EXE, "keygen", (dir / "publisher.pem").string()});
+  ASSERT_EQ(keygen.exitCode, 0) << keygen.err;
+  const auto trust = RunProcess(
+      {SKINWRIGHT_EXE, "trust", "add", launcher.string(), (dir / "publisher.pem").string()});
+  ASSERT_EQ(trust.exitCode, 0) << trust.err;
+  const auto published =
+      RunProcess({PUBLISH_EXE, (dir / "client").string(), (dir / "out").string(), "--sign-key",
+                  (dir / "publisher.pem").string(), "--expires", "30"});
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  testing_support::PhpServer server(dir / "out");
+  Configure(launcher, server.BaseUrl());
+
+  const auto unsigned_ = [&] {
+    fs::rename(dir / "out/files.xml.sig", dir / "files.xml.sig");
+    const auto result = RunProcess({launcher.string(), "--headless"});
+    fs::rename(dir / "files.xml.sig", dir / "out/files.xml.sig");
+    return result;
+  }();
+  EXPECT_EQ(unsigned_.exitCode, 1);
+  EXPECT_NE(
+      unsigned_.err.find("The update list is not signed by a trusted key: nothing was changed"),
+      std::string::npos)
+      << unsigned_.err;
+  EXPECT_FALSE(fs::exists(dir / "game/data/a.dat"));
+  EXPECT_FALSE(fs::exists(dir / "game/bin/data.dat"));
+
+  const auto signed_ = RunProcess({launcher.string(), "--headless"});
+  EXPECT_EQ(signed_.exitCode, 0) << signed_.err;
+  EXPECT_EQ(ReadFile(dir / "game/data/a.dat"), "alpha");
+}
+
 // The product name an operator gives the launcher heads its error reports in the terminal.
 TEST_F(LauncherTest, TheProductNameHeadsTheErrorReport) {
   FaultyServer server;
