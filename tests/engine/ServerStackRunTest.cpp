@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 
-#include "DownloadPhp.h"
 #include "Publish.h"
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
@@ -210,8 +209,9 @@ TEST_F(ServerStackRunTest, CertificatesThatDoNotVerifyFailAtTheHandshakeAndWrite
   }
 }
 
-// The tree of `entries`, with listed sizes that make two files large (a request each) and the
-// others fill two batches, while every stream stays small.
+// A published tree whose list gives sizes that make two files large (a request each) and the
+// other four fill two batches (one closes with the file that passes 20 MiB), while every stream
+// stays small.
 void WriteBatchedTree(const fs::path& out) {
   const struct {
     std::string path;
@@ -236,10 +236,17 @@ void WriteBatchedTree(const fs::path& out) {
 TEST_F(ServerStackRunTest, OneConnectionCarriesEveryDownloadOfARun) {
   WriteBatchedTree(dir / "out");
   ScopedVariable trust("SSL_CERT_FILE", server->Certificates().AuthorityFile().string());
-  for (const std::string& baseUrl :
-       {server->HttpUrl(), server->HttpsUrl(ServerCertificate::Trusted)}) {
-    SCOPED_TRACE(baseUrl);
-    const auto run = RunFrom(baseUrl);
+  // HTTP/2 where nginx offers it (with TLS); HTTP/1.1 keeps its connection alive just as well.
+  const struct {
+    std::string baseUrl;
+    const char* protocol;
+  } cases[] = {
+      {server->HttpUrl(), "HTTP/1.1"},
+      {server->HttpsUrl(ServerCertificate::Trusted), "HTTP/2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baseUrl);
+    const auto run = RunFrom(c.baseUrl);
     EXPECT_EQ(run->outcome, engine::RunOutcome::Succeeded) << run->BoxesText();
     EXPECT_EQ(ReadFile(run->Folder() / "small/d.dat"), "contents of small/d.dat");
     const auto requests = NewRequests(5);
@@ -251,6 +258,7 @@ TEST_F(ServerStackRunTest, OneConnectionCarriesEveryDownloadOfARun) {
     for (std::size_t i = 1; i < requests.size(); ++i) {
       downloads.insert(requests[i].request);
       connections.insert(requests[i].connection);
+      EXPECT_EQ(requests[i].protocol, c.protocol) << requests[i].request;
     }
     EXPECT_EQ(downloads, (std::multiset<std::string>{"GET /big/one.pak.bz2", "GET /big/two.pak.bz2",
                                                      "POST /download.php", "POST /download.php"}));
