@@ -5,6 +5,7 @@
 # sanitizer runtimes for clang) build the fuzz targets.
 # libxcb-xfixes0-dev lets the window follow a compositing manager that comes and goes;
 # libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
+# libdivsufsort-dev sorts the suffixes of repetitive blocks for launcher-publish's compressor.
 # lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
 # openssl and xxd are the command-line tools operators sign update lists with; the tests run them.
 # nginx, php-fpm and tinyproxy: the update server as operators run it and a forward proxy, which
@@ -19,7 +20,7 @@ PACKAGES="
   qt6-webengine-dev
   xvfb xauth dbus dbus-x11 xcompmgr x11-xserver-utils
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev libfontconfig-dev
-  libcli11-dev lbzip2 openssl xxd
+  libcli11-dev lbzip2 openssl xxd libdivsufsort-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   php-cli curl time strace
   nginx php-fpm tinyproxy

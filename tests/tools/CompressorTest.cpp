@@ -85,7 +85,7 @@ TEST(CompressFile, PiecesOnSeveralThreadsBecomeOneStreamThatBzip2Reads) {
     const char* name;
     std::string input;
     int blocks;
-    bool sameAsBzip2;  // one block: the very bytes `bzip2 -9` writes
+    bool sameAsBzip2;  // the very bytes `bzip2 -9` writes
   };
   const Case cases[] = {
       {"empty", "", 0, true},
@@ -93,7 +93,7 @@ TEST(CompressFile, PiecesOnSeveralThreadsBecomeOneStreamThatBzip2Reads) {
       {"runs of exactly four, growing by 5/4", RunsOfFour(400000), 3, false},
       {"a run across the cut",
        WithoutRuns(899979, 1) + std::string(600, 'z') + WithoutRuns(1000, 2), 2, false},
-      {"exactly one block", WithoutRuns(899981, 3), 1, true},
+      {"exactly one block", WithoutRuns(899981, 3), 1, false},
       {"just over one block", WithoutRuns(899982, 4), 2, false},
       {"random, several blocks", RandomBytes(2000000, 5), 3, false},
       {"text", Text(1500000), 2, false},
@@ -129,9 +129,13 @@ TEST(CompressFile, PiecesOnSeveralThreadsBecomeOneStreamThatBzip2Reads) {
     const BlockCount marks = CountMarks(stream);
     EXPECT_EQ(marks.blocks, c.blocks);
     EXPECT_EQ(marks.ends, 1);
+    // Our own compressor chooses its tables in its own way, at next to no cost in size; a cut
+    // that bzip2 does not make (pieces of at most 4 MiB) costs a block's few bytes more.
+    const std::string bzip2 = RunProcess({"bzip2", "-9", "-c", source.string()}).out;
     if (c.sameAsBzip2) {
-      EXPECT_TRUE(RunProcess({"bzip2", "-9", "-c", source.string()}).out == stream);
+      EXPECT_TRUE(bzip2 == stream);
     }
+    EXPECT_LE(stream.size(), bzip2.size() + bzip2.size() / 100 + 64);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Where to cut a file into pieces that libbz2 compresses into exactly one level-9 block each.
-// libbz2's first stage turns every run of 4 to 255 equal bytes into those 4 bytes and a count
+// Where to cut a file into pieces that compress into exactly one level-9 block each.
+// bzip2's first stage turns every run of 4 to 255 equal bytes into those 4 bytes and a count
 // byte, and a level-9 block holds at most 899,981 bytes of that stage's output. The cutter
 // follows that output's length byte by byte, so a piece ends where its block is full: blocks as
 // big as `bzip2 -9` makes them, whatever runs the data holds.

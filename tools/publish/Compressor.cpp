@@ -216,7 +216,7 @@ CompressResult CompressFile(const std::filesystem::path& source,
       if (!oldest->block) {
         throw PublishError("cannot compress " + source.string() + ": " + oldest->failure);
       }
-      joiner.Append(oldest->block->block, oldest->block->blockCrc);
+      joiner.Append(oldest->block->Bits(), oldest->block->crc);
       pieces.pop_front();
       pool.Release(oldest);
       write(joiner.TakeBytes());

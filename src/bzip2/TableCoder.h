@@ -1,0 +1,28 @@
+#pragma once
+// The compressor's last stage: Huffman tables fitted to the block's symbols, a table chosen for
+// every group of 50 symbols, and the tables, the selectors and the coded symbols written out.
+//
+// The tables start from slices of the alphabet by frequency and are refined a few times: each
+// group takes the table that codes it in the fewest bits, and each table is rebuilt from the
+// groups that took it. A group's cost under every table is summed in one vector of lanes.
+
+#include <cstdint>
+#include <vector>
+
+#include "bzip2/BitPacker.h"
+#include "bzip2/MoveToFront.h"
+
+namespace bzip2 {
+
+inline constexpr int kGroupSize = 50;
+
+class TableCoder {
+ public:
+  // Writes the table count, the selectors, the tables' lengths and the coded symbols.
+  void Write(const MoveToFrontSymbols& symbols, BitPacker& bits);
+
+ private:
+  std::vector<std::uint8_t> selectors_;
+};
+
+}  // namespace bzip2
