@@ -23,7 +23,8 @@
 
 namespace headless {
 
-int RunHeadless(bool fullCheck, bool startedBySelfReplacement) {
+int RunHeadless(const HeadlessOptions& options) {
+  const bool fullCheck = options.fullCheck;
   // The run a signal stops, under a lock so that it is never stopped while it is destroyed.
   std::mutex runMutex;
   engine::TDownloaderThread* running = nullptr;
@@ -49,7 +50,8 @@ int RunHeadless(bool fullCheck, bool startedBySelfReplacement) {
   settings.clientFolder = engine::LauncherFolder();
   settings.applicationTitle =
       engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
-  settings.startedBySelfReplacement = startedBySelfReplacement;
+  settings.startedBySelfReplacement = options.startedBySelfReplacement;
+  settings.limits.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
   engine::LoadTrustedKeys(settings, platform::ExecutableResources());
   engine::RunOutcome outcome = engine::RunOutcome::Running;
   {

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <cstdint>
+
 namespace headless {
+
+// What the command line asks of a run in the terminal.
+struct HeadlessOptions {
+  bool fullCheck = false;
+  // A launcher that a self-replacement started never replaces itself again.
+  bool startedBySelfReplacement = false;
+  // The player's speed limit in bytes a second; 0 for none.
+  std::int64_t speedLimitBytesPerSecond = 0;
+};
 
 // One update run in the terminal, with the launcher's embedded settings. Returns the process's
 // exit code: 0 when the run ended with "You may start the game" or "All files are up to date",
-// 1 otherwise (a failure, or a stop by Ctrl-C or SIGTERM). A launcher that a self-replacement
-// started never replaces itself again.
-int RunHeadless(bool fullCheck, bool startedBySelfReplacement);
+// 1 otherwise (a failure, or a stop by Ctrl-C or SIGTERM).
+int RunHeadless(const HeadlessOptions& options);
 
 }  // namespace headless

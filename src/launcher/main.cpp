@@ -4,9 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "engine/formats/SpeedLimitText.h"
 #include "engine/run/SupportLog.h"
 #include "headless/RunHeadless.h"
 #ifdef LAUNCHER_WITH_WINDOW
@@ -41,12 +43,40 @@ int main(int argc, char** argv) {
       ->excludes("--headless")
       ->excludes("--full-check")
       ->excludes("--quit-after-update");
+  std::string limitRate;
+  app.add_option("--limit-rate", limitRate,
+                 "Download at most RATE bytes a second, written as curl writes it: a number, "
+                 "optionally with a decimal fraction and K, M or G for 1024, 1024² or 1024³ "
+                 "bytes (500K, 2M, 1.5M); 0 for no limit. Without the option the environment's "
+                 "LAUNCHER_LIMIT_RATE is taken; a value that is no speed, in either place, is a "
+                 "usage error (exit code 2)")
+      ->type_name("RATE");
+  app.footer(
+      "Exit codes: 0 the game is up to date (\"You may start the game\" or \"All files are up "
+      "to date\"); 1 the update failed or was stopped (Ctrl-C, closing the window), or the "
+      "launcher could not start; 2 the command line or LAUNCHER_LIMIT_RATE is wrong.");
   app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? 0 : 2;
+  }
+  // The option wins over the environment; a variable set to nothing is no limit.
+  const bool limitRateGiven = app.count("--limit-rate") > 0;
+  const char* limitRateVariable = std::getenv("LAUNCHER_LIMIT_RATE");
+  if (!limitRateGiven && limitRateVariable != nullptr) {
+    limitRate = limitRateVariable;
+  }
+  std::int64_t speedLimit = 0;
+  if (limitRateGiven || !limitRate.empty()) {
+    const auto parsed = engine::ParseSpeedLimit(limitRate);
+    if (!parsed) {
+      std::fprintf(stderr, "%s: %s\n", limitRateGiven ? "--limit-rate" : "LAUNCHER_LIMIT_RATE",
+                   parsed.Error().c_str());
+      return 2;
+    }
+    speedLimit = parsed.Value();
   }
 
   // List paths, backup and data.dat resolve inside the client folder however we were started.
@@ -99,7 +129,8 @@ int main(int argc, char** argv) {
 
 #ifdef LAUNCHER_WITH_WINDOW
   if (windowed) {
-    return window::RunWindow(argc, argv, quitAfterUpdate, startedBySelfReplacement);
+    return window::RunWindow(argc, argv, quitAfterUpdate, startedBySelfReplacement, false,
+                             speedLimit);
   }
   if (!headless && !fullCheck) {
     std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
@@ -109,5 +140,9 @@ int main(int argc, char** argv) {
     std::fputs("This build has no window: updating in the terminal.\n", stderr);
   }
 #endif
-  return headless::RunHeadless(fullCheck, startedBySelfReplacement);
+  headless::HeadlessOptions options;
+  options.fullCheck = fullCheck;
+  options.startedBySelfReplacement = startedBySelfReplacement;
+  options.speedLimitBytesPerSecond = speedLimit;
+  return headless::RunHeadless(options);
 }

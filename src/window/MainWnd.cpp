@@ -431,6 +431,7 @@ void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
       environment_.skipPeerVerification, environment_.skipHostVerification);
   settings.clientFolder = environment_.folder;
   settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
+  settings.limits.speedLimitBytesPerSecond = environment_.speedLimitBytesPerSecond;
   settings.applicationTitle =
       engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
   engine::LoadTrustedKeys(settings, *environment_.resources);

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ struct WindowEnvironment {
   std::filesystem::path browserModule;  // the web view's module; empty: beside the launcher
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
-  bool startedBySelfReplacement = false;  // the launcher's runs never replace it again
+  bool startedBySelfReplacement = false;      // the launcher's runs never replace it again
+  std::int64_t speedLimitBytesPerSecond = 0;  // the player's speed limit for every run; 0: none
   // Shows the skin and its texts only, for operators: no update run (the server is not asked,
   // the launcher never replaces itself), no shortcut, and start and full check do nothing.
   bool preview = false;

@@ -93,7 +93,7 @@ void ShowStartupError(int argc, char** argv, const QString& caption, const QStri
 }
 
 int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
-              bool preview) {
+              bool preview, std::int64_t speedLimitBytesPerSecond) {
   // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const PreferX11 platform;
@@ -122,6 +122,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
   environment.startedBySelfReplacement = startedBySelfReplacement;
   environment.preview = preview;
+  environment.speedLimitBytesPerSecond = speedLimitBytesPerSecond;
   environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace window {
 
@@ -9,8 +10,9 @@ namespace window {
 // whether it succeeded (for scripts and measurements). Returns the process's exit code.
 // A launcher that a self-replacement started never replaces itself again. With `preview` the
 // window shows its skin and texts and nothing else happens: no update run, no shortcut.
+// `speedLimitBytesPerSecond` is the player's speed limit for every run (0: none).
 int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
-              bool preview = false);
+              bool preview = false, std::int64_t speedLimitBytesPerSecond = 0);
 
 // Shows one box before any window exists (the launcher cannot start) and returns when the
 // player closed it.

@@ -411,6 +411,80 @@ TEST_F(LauncherTest, ALauncherThatTrustsAKeyAppliesOnlyListsItSigned) {
   EXPECT_EQ(ReadFile(dir / "game/data/a.dat"), "alpha");
 }
 
+// The player's speed limit, from --limit-rate or else LAUNCHER_LIMIT_RATE: the whole run, list
+// and all, averages at most 1.1 times the limit (libcurl may take a first read at full speed).
+TEST_F(LauncherTest, ASpeedLimitHoldsTheRunToItsRateAndTheOptionWinsOverTheEnvironment) {
+  fs::create_directories(dir / "client/data");
+  WriteFile(dir / "client/data/big.dat", testing_support::RandomBytes(1536 * 1024, 11));
+  publish::PublishOptions options;
+  options.clientDir = dir / "client";
+  options.outDir = dir / "out";
+  publish::Publish(options);
+  testing_support::PhpServer server(dir / "out");
+  Configure(launcher, server.BaseUrl());
+  const double limit = 768 * 1024;
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"the environment", {"env", "LAUNCHER_LIMIT_RATE=768k", launcher.string(), "--headless"}},
+      // Were the environment's 1K taken, the run would last half an hour.
+      {"the option over the environment",
+       {"env", "LAUNCHER_LIMIT_RATE=1K", launcher.string(), "--headless", "--limit-rate", "0.75M"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "game/data");
+    fs::remove(dir / "game/bin/data.dat");
+    const auto start = std::chrono::steady_clock::now();
+    ChildProcess child(c.command);
+    const auto result = child.Wait(20s);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(fs::file_size(dir / "game/data/big.dat"), 1536u * 1024);
+    const auto received =
+        fs::file_size(dir / "out/files.xml") + fs::file_size(dir / "out/data/big.dat.bz2");
+    EXPECT_LE(static_cast<double>(received) / seconds, 1.1 * limit)
+        << received << " bytes in " << seconds << " s";
+  }
+}
+
+TEST_F(LauncherTest, ASpeedLimitThatIsNoSpeedIsAUsageError) {
+  const auto help = RunProcess({launcher.string(), "--help"});
+  EXPECT_NE(help.out.find("--limit-rate RATE"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("LAUNCHER_LIMIT_RATE"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Exit codes:"), std::string::npos) << help.out;
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+    const char* error;  // the start of stderr; empty: no usage error
+  } cases[] = {
+      {"option", {launcher.string(), "--limit-rate", "fast"}, "--limit-rate: \"fast\" is not"},
+      {"empty option", {launcher.string(), "--limit-rate", ""}, "--limit-rate: \"\" is not"},
+      {"variable",
+       {"env", "LAUNCHER_LIMIT_RATE=2 MB", launcher.string()},
+       "LAUNCHER_LIMIT_RATE: \"2 MB\" is not"},
+      // The option wins: the variable is not even read, and the run goes on (to its missing
+      // settings here).
+      {"variable under a good option",
+       {"env", "LAUNCHER_LIMIT_RATE=2 MB", launcher.string(), "--headless", "--limit-rate", "2M"},
+       ""},
+      {"empty variable", {"env", "LAUNCHER_LIMIT_RATE=", launcher.string(), "--headless"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunProcess(c.command);
+    if (*c.error != '\0') {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "Error: No settings. Please use Skinwright.exe\n");
+    }
+  }
+}
+
 // The product name an operator gives the launcher heads its error reports in the terminal.
 TEST_F(LauncherTest, TheProductNameHeadsTheErrorReport) {
   FaultyServer server;

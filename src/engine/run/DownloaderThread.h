@@ -104,6 +104,9 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::size_t WriteStream(const char* data, std::size_t n);
   void ReportDownloadProgress(std::int64_t n);
   void ShowStalledSpeed();  // the speed falls while no bytes arrive
+  // Under a speed limit: counts `n` bytes that arrived and waits until the transfer's average is
+  // back at the limit.
+  void HoldToSpeedLimit(std::size_t n);
   // false on a failed transfer (also one that broke the speed floor or was stopped); rethrows a
   // callback's error.
   bool Perform();
@@ -161,6 +164,11 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::string signatureFile_;           // the signature file as it arrives
   std::string signatureFailure_;        // why there is no usable signature file
   std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run
+  // The transfer under way, for the speed limit: when it began, the window's wait by then, and
+  // the bytes that arrived since.
+  std::chrono::steady_clock::time_point transferStart_{};
+  std::chrono::nanoseconds uiWaitAtTransferStart_{0};
+  std::int64_t transferBytes_ = 0;
   std::filesystem::path selfExecutable_;
   std::function<bool(const std::filesystem::path&)> restart_;
   std::atomic<RunOutcome> outcome_{RunOutcome::Running};

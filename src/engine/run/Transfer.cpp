@@ -1,9 +1,11 @@
 // libcurl set-up of the run's transfers, the update-list callbacks, progress reporting and the
 // wait for a transfer, which a stop ends at once and the speed floor ends when it trickles.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "engine/formats/ProgressText.h"
@@ -22,9 +24,12 @@ constexpr long kConnectTimeoutSeconds = 30;
 // Larger pieces per write call: every call waits for the window to show its progress, and at
 // libcurl's default of 16 KiB a fast download would spend its time waiting.
 constexpr long kReceiveBufferBytes = 1024 * 1024;
+constexpr long kSmallestLimitedBufferBytes = 16 * 1024;
 // How long one wait for the network may last before the speed floor is looked at again. A stop
 // does not wait for it: it wakes the wait.
 constexpr int kPollMilliseconds = 250;
+// The longest a wait for the speed limit sleeps before it looks for a stop again.
+constexpr auto kSpeedLimitSlice = std::chrono::milliseconds(50);
 
 // Why an answer failed when its bytes arrived but the writer could not take them.
 std::string WriterFailure(bool notBzip2) {
@@ -49,7 +54,12 @@ void TDownloaderThread::SetCommonOptions() {
   // environment by itself.
   UseCertificateStore(handle, CertificateStoreFromEnvironment());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  // Under a speed limit, pieces of about a quarter second keep the progress moving.
+  const std::int64_t limit = settings.limits.speedLimitBytesPerSecond;
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE,
+                   limit > 0 ? static_cast<long>(std::clamp<std::int64_t>(
+                                   limit / 4, kSmallestLimitedBufferBytes, kReceiveBufferBytes))
+                             : kReceiveBufferBytes);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curl_->error);
   if (settings.limits.speedLimitBytesPerSecond > 0) {
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE,
@@ -66,6 +76,9 @@ bool TDownloaderThread::Perform() {
                    settings.limits.speedFloorWindow);
   const auto start = std::chrono::steady_clock::now();
   const auto waitedBefore = uiWait_;
+  transferStart_ = start;
+  uiWaitAtTransferStart_ = uiWait_;
+  transferBytes_ = 0;
   CURLcode result = CURLE_OK;
   bool tooSlow = false;
   curl_->error[0] = '\0';
@@ -208,6 +221,7 @@ std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, s
     const double rate = seconds > 0 ? static_cast<double>(length) / seconds : 0;
     run->fields.SetSpeed(Utf8ToUtf16(FormatRate(rate)));
     run->Apply();
+    run->HoldToSpeedLimit(n);
     return n;
   } catch (...) {
     run->callbackError_ = std::current_exception();
@@ -238,7 +252,30 @@ std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
     return 0;
   }
   ReportDownloadProgress(static_cast<std::int64_t>(n));
+  HoldToSpeedLimit(n);
   return n;
+}
+
+void TDownloaderThread::HoldToSpeedLimit(std::size_t n) {
+  // libcurl's own limit only looks at the speed between rounds of up to a hundred reads, so a
+  // fast server gets whole files through at full speed; the average is held here as well.
+  const std::int64_t limit = settings.limits.speedLimitBytesPerSecond;
+  if (limit <= 0) {
+    return;
+  }
+  transferBytes_ += static_cast<std::int64_t>(n);
+  const std::chrono::duration<double> due(static_cast<double>(transferBytes_) /
+                                          static_cast<double>(limit));
+  for (;;) {
+    // Time in a box the player has not closed yet is no time the transfer had.
+    const auto active =
+        std::chrono::steady_clock::now() - transferStart_ - (uiWait_ - uiWaitAtTransferStart_);
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - active);
+    if (wait <= std::chrono::nanoseconds::zero() || Terminated()) {
+      return;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(wait, kSpeedLimitSlice));
+  }
 }
 
 void TDownloaderThread::ShowStalledSpeed() {
