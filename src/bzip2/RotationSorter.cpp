@@ -3,11 +3,13 @@
 #include <divsufsort.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace bzip2 {
 namespace {
@@ -20,6 +22,9 @@ constexpr std::size_t kPackedKeyBytes = 5;
 constexpr std::uint64_t kStartMask = 0xFFFFFF;
 // Ranges this small are sorted by insertion, comparing as deep as they need.
 constexpr std::size_t kInsertionRange = 12;
+// Rotations are put in buckets by up to this many first bytes, in up to this many buckets.
+constexpr std::size_t kMaxPrefix = 4;
+constexpr std::size_t kMaxBuckets = std::size_t{1} << 20;
 // Past this depth a rotation counts as work that libdivsufsort would have done better.
 constexpr std::size_t kDeepFrom = 10;
 // A rotation's expected bucket (over all rotations) bigger than this means long repeats: the
@@ -110,32 +115,78 @@ bool RotationSorter::SortRange(std::size_t begin, std::size_t end, std::size_t d
 bool RotationSorter::SortByPrefixes() {
   const std::size_t n = length_;
   const std::uint8_t* text = doubled_.data();
+  // Long repeats show in the pairs of bytes first: the rotations' expected share of a pair.
   std::vector<std::uint32_t>& bucketStart = bucketStart_;
-  bucketStart.assign(65537, 0);
+  bucketStart.assign(65536, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    ++bucketStart[(std::size_t{text[i]} << 8 | text[i + 1]) + 1];
+    ++bucketStart[std::size_t{text[i]} << 8 | text[i + 1]];
   }
   std::uint64_t squares = 0;
-  for (std::size_t bucket = 1; bucket <= 65536; ++bucket) {
-    squares += std::uint64_t{bucketStart[bucket]} * bucketStart[bucket];
+  std::array<std::uint32_t, 256> rank{};
+  for (std::size_t pair = 0; pair < 65536; ++pair) {
+    squares += std::uint64_t{bucketStart[pair]} * bucketStart[pair];
+    rank[pair >> 8] |= bucketStart[pair];
   }
   if (squares / n > kMaxExpectedBucket) {
     return false;
   }
-  for (std::size_t bucket = 1; bucket <= 65536; ++bucket) {
-    bucketStart[bucket] += bucketStart[bucket - 1];
+
+  // Buckets by the first few bytes, each byte taken as its rank among the bytes in use: as many
+  // bytes as keep the buckets at most kMaxBuckets, so that few bytes in use (text, base64) make
+  // small buckets too.
+  std::uint32_t used = 0;
+  for (std::uint32_t& r : rank) {
+    r = r != 0 ? used++ : 0;
   }
-  std::vector<std::uint32_t>& next = nextInBucket_;
-  next.assign(bucketStart.begin(), bucketStart.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    rows_[next[std::size_t{text[i]} << 8 | text[i + 1]]++] = static_cast<std::int32_t>(i);
+  std::size_t prefix = 1;
+  std::size_t buckets = used;
+  while (prefix < kMaxPrefix && buckets * used <= kMaxBuckets) {
+    buckets *= used;
+    ++prefix;
   }
+  if (prefix <= 2) {
+    // Many bytes in use: the pairs counted above are the buckets.
+    prefix = 2;
+    buckets = 65536;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : bucketStart) {
+      sum += std::exchange(start, sum);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      rows_[bucketStart[std::size_t{text[i]} << 8 | text[i + 1]]++] = static_cast<std::int32_t>(i);
+    }
+  } else {
+    const std::size_t topWeight = buckets / used;  // the first byte's weight in a bucket number
+    std::size_t current = 0;
+    for (std::size_t k = 0; k < prefix; ++k) {
+      current = current * used + rank[text[k]];
+    }
+    bucketStart.assign(buckets + 1, 0);
+    std::vector<std::uint32_t>& bucket = bucketOfRotation_;
+    bucket.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) {
+        current = (current - rank[text[i - 1]] * topWeight) * used + rank[text[i + prefix - 1]];
+      }
+      bucket[i] = static_cast<std::uint32_t>(current);
+      ++bucketStart[current + 1];
+    }
+    for (std::size_t b = 1; b <= buckets; ++b) {
+      bucketStart[b] += bucketStart[b - 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      rows_[bucketStart[bucket[i]]++] = static_cast<std::int32_t>(i);
+    }
+  }
+  // Each rotation is in its place; bucketStart[b] is now the end of bucket b.
   deepWork_ = 0;
-  for (std::size_t bucket = 0; bucket < 65536; ++bucket) {
-    if (bucketStart[bucket + 1] - bucketStart[bucket] > 1 &&
-        !SortRange(bucketStart[bucket], bucketStart[bucket + 1], 2)) {
+  std::size_t begin = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const std::size_t end = bucketStart[b];
+    if (end - begin > 1 && !SortRange(begin, end, prefix)) {
       return false;
     }
+    begin = end;
   }
   return true;
 }

@@ -3,8 +3,8 @@
 // sorted order, and the row of the block itself. bzip2 sorts rotations, not suffixes: where one
 // suffix is a prefix of another the two orders differ, and the decoder follows the rotations.
 //
-// Blocks without long repeats (random or encoded data) are sorted by the first two bytes into
-// buckets and then by eight bytes at a time; blocks with long repeats (text rows, tables) go to
+// Blocks without long repeats (random or encoded data) are sorted by their first bytes into
+// buckets and then by five bytes at a time; blocks with long repeats (text rows, tables) go to
 // libdivsufsort, whose suffix order is then mended where it differs from the rotations' order.
 // Equal rotations of a periodic block may come in any order: the output is the same.
 
@@ -39,7 +39,7 @@ class RotationSorter {
   std::vector<std::int32_t> rows_;     // the rotations' starts in sorted order
   std::vector<std::uint64_t> keyed_;
   std::vector<std::uint32_t> bucketStart_;  // by the first two bytes
-  std::vector<std::uint32_t> nextInBucket_;
+  std::vector<std::uint32_t> bucketOfRotation_;
   std::size_t deepWork_ = 0;  // rotations compared past their first ten bytes
 };
 
