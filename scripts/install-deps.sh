@@ -7,6 +7,7 @@
 # libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
 # libdivsufsort-dev sorts the suffixes of repetitive blocks for launcher-publish's compressor.
 # lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
+# nlohmann-json3-dev (header-only) writes the terminal mode's JSON events (--progress=json).
 # openssl and xxd are the command-line tools operators sign update lists with; the tests run them.
 # nginx, php-fpm and tinyproxy: the update server as operators run it and a forward proxy, which
 # the tests start as their own processes on 127.0.0.1 (their system services are never used, and
@@ -22,6 +23,7 @@ PACKAGES="
   libcurl4-openssl-dev libssl-dev libbz2-dev bzip2 libpugixml-dev libpng-dev libfontconfig-dev
   libcli11-dev lbzip2 openssl xxd libdivsufsort-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
+  nlohmann-json3-dev
   php-cli curl time strace
   nginx php-fpm tinyproxy
   fonts-quattrocento

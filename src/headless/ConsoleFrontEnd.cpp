@@ -15,25 +15,6 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-void ConsoleLabel::SetCaption(const std::u16string& caption) {
-  caption_ = caption;
-  if (isStatus_) {
-    view_.StatusChanged();
-  } else {
-    view_.ProgressChanged();
-  }
-}
-
-void ConsoleBar::SetMax(std::int64_t max) {
-  max_ = max;
-  view_.ProgressChanged();
-}
-
-void ConsoleBar::SetPosition(std::int64_t position) {
-  position_ = position;
-  view_.ProgressChanged();
-}
-
 ConsoleView::ConsoleView(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
 void ConsoleView::ClearProgressLine() {

@@ -1,8 +1,7 @@
 #include "headless/RunHeadless.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "engine/formats/Branding.h"
@@ -11,6 +10,7 @@
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/EventLoopUiThread.h"
 #include "headless/ConsoleFrontEnd.h"
+#include "headless/JsonProgressView.h"
 #include "headless/StopOnSignals.h"
 #include "platform/ExecutableResources.h"
 
@@ -38,9 +38,15 @@ int RunHeadless(const HeadlessOptions& options) {
     return 1;
   }
   engine::EventLoopUiThread ui;
-  ConsoleView view(stdout, ::isatty(STDOUT_FILENO) != 0);
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), engine::kEnglishBase);
+  std::unique_ptr<TerminalFrontEnd> frontEnd;
+  if (options.progress == ProgressStyle::Json) {
+    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages, ui);
+  } else {
+    frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar);
+  }
+  TerminalFrontEnd& view = *frontEnd;
   engine::Taskbar* taskbar = nullptr;
   engine::DownloadSettings settings(
       engine::AppSettings.baseUrl, engine::AppSettings.gamePath,

@@ -4,6 +4,15 @@
 
 namespace headless {
 
+class JsonEvents;
+
+// How the run shows itself on stdout.
+enum class ProgressStyle {
+  Bar,    // status lines and a progress line that redraws itself (a terminal)
+  Lines,  // status lines and a progress line now and then (a file or a pipe)
+  Json,   // JSON events for scripts (docs/progress-json.md); the caller writes "done"
+};
+
 // What the command line asks of a run in the terminal.
 struct HeadlessOptions {
   bool fullCheck = false;
@@ -11,6 +20,9 @@ struct HeadlessOptions {
   bool startedBySelfReplacement = false;
   // The player's speed limit in bytes a second; 0 for none.
   std::int64_t speedLimitBytesPerSecond = 0;
+  ProgressStyle progress = ProgressStyle::Lines;
+  // Where the JSON events go; set for ProgressStyle::Json.
+  JsonEvents* events = nullptr;
 };
 
 // One update run in the terminal, with the launcher's embedded settings. Returns the process's

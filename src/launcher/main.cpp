@@ -10,6 +10,8 @@
 
 #include "engine/formats/SpeedLimitText.h"
 #include "engine/run/SupportLog.h"
+#include "headless/JsonDialogs.h"
+#include "headless/JsonEvents.h"
 #include "headless/RunHeadless.h"
 #ifdef LAUNCHER_WITH_WINDOW
 #include "window/RunWindow.h"
@@ -23,57 +25,46 @@
 #define LAUNCHER_VERSION "0"
 #endif
 
-int main(int argc, char** argv) {
-  platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
-  const bool startedBySelfReplacement = platform::TakeSelfReplacementMark();
-  CLI::App app{"Brings the game client in this launcher's folder up to date."};
+namespace {
+
+// What the command line asked for.
+struct Request {
   bool headless = false;
   bool fullCheck = false;
   bool quitAfterUpdate = false;
-  app.add_flag("--headless", headless, "Run one update in the terminal instead of the window");
-  app.add_flag("--full-check", fullCheck,
-               "Verify the contents of every file, as the full-check "
-               "button does");
-  app.add_flag("--quit-after-update", quitAfterUpdate,
-               "Close the window when the update has ended; the exit code tells how it went");
   bool preview = false;
-  app.add_flag("--preview", preview,
-               "Show the window with its skin and texts only, to check a new skin: no update, "
-               "the server is not asked")
-      ->excludes("--headless")
-      ->excludes("--full-check")
-      ->excludes("--quit-after-update");
+  bool startedBySelfReplacement = false;
   std::string limitRate;
-  app.add_option("--limit-rate", limitRate,
-                 "Download at most RATE bytes a second, written as curl writes it: a number, "
-                 "optionally with a decimal fraction and K, M or G for 1024, 1024² or 1024³ "
-                 "bytes (500K, 2M, 1.5M); 0 for no limit. Without the option the environment's "
-                 "LAUNCHER_LIMIT_RATE is taken; a value that is no speed, in either place, is a "
-                 "usage error (exit code 2)")
-      ->type_name("RATE");
-  app.footer(
-      "Exit codes: 0 the game is up to date (\"You may start the game\" or \"All files are up "
-      "to date\"); 1 the update failed or was stopped (Ctrl-C, closing the window), or the "
-      "launcher could not start; 2 the command line or LAUNCHER_LIMIT_RATE is wrong.");
-  app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
+  bool limitRateGiven = false;
+  std::string progress;  // "bar", "lines", "json"; empty: by what stdout is
+};
+
+// A failure before the run: a line on stderr and, for scripts, an "error" event.
+void StartupError(headless::JsonEvents* events, const std::string& caption,
+                  const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  if (events != nullptr) {
+    events->Error(caption, text, "");
   }
+}
+
+int Launch(int argc, char** argv, Request request, headless::JsonEvents* events) {
+  const bool headless = request.headless;
+  const bool fullCheck = request.fullCheck;
+  const bool startedBySelfReplacement = request.startedBySelfReplacement;
+  // Any --progress asks for the terminal mode: the window has no use for it.
+  const bool terminal = headless || fullCheck || !request.progress.empty();
   // The option wins over the environment; a variable set to nothing is no limit.
-  const bool limitRateGiven = app.count("--limit-rate") > 0;
   const char* limitRateVariable = std::getenv("LAUNCHER_LIMIT_RATE");
-  if (!limitRateGiven && limitRateVariable != nullptr) {
-    limitRate = limitRateVariable;
+  if (!request.limitRateGiven && limitRateVariable != nullptr) {
+    request.limitRate = limitRateVariable;
   }
   std::int64_t speedLimit = 0;
-  if (limitRateGiven || !limitRate.empty()) {
-    const auto parsed = engine::ParseSpeedLimit(limitRate);
+  if (request.limitRateGiven || !request.limitRate.empty()) {
+    const auto parsed = engine::ParseSpeedLimit(request.limitRate);
     if (!parsed) {
-      std::fprintf(stderr, "%s: %s\n", limitRateGiven ? "--limit-rate" : "LAUNCHER_LIMIT_RATE",
-                   parsed.Error().c_str());
+      StartupError(events, request.limitRateGiven ? "--limit-rate" : "LAUNCHER_LIMIT_RATE",
+                   parsed.Error());
       return 2;
     }
     speedLimit = parsed.Value();
@@ -84,13 +75,13 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::current_path(folder, error);
   if (error) {
-    std::fprintf(stderr, "Cannot enter the launcher's folder %s: %s\n", folder.c_str(),
-                 error.message().c_str());
+    StartupError(events, "Error",
+                 "Cannot enter the launcher's folder " + folder.string() + ": " + error.message());
     return 1;
   }
 #ifdef LAUNCHER_WITH_WINDOW
-  const bool windowed = !headless && !fullCheck && window::DisplayAvailable();
-  if (preview) {
+  const bool windowed = !terminal && window::DisplayAvailable();
+  if (request.preview) {
     if (!windowed) {
       std::fputs("--preview shows the window, and there is no display to show it on.\n", stderr);
       return 1;
@@ -98,7 +89,7 @@ int main(int argc, char** argv) {
     return window::RunWindow(argc, argv, false, false, true);  // writes nothing: no folder lock
   }
 #else
-  if (preview) {
+  if (request.preview) {
     std::fputs("This build has no window to preview.\n", stderr);
     return 1;
   }
@@ -116,7 +107,7 @@ int main(int argc, char** argv) {
       return 1;
     }
 #endif
-    std::fprintf(stderr, "Error: %s\n", text.c_str());
+    StartupError(events, "Error", text);
     return 1;
   }
 
@@ -129,14 +120,14 @@ int main(int argc, char** argv) {
 
 #ifdef LAUNCHER_WITH_WINDOW
   if (windowed) {
-    return window::RunWindow(argc, argv, quitAfterUpdate, startedBySelfReplacement, false,
+    return window::RunWindow(argc, argv, request.quitAfterUpdate, startedBySelfReplacement, false,
                              speedLimit);
   }
-  if (!headless && !fullCheck) {
+  if (!terminal) {
     std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
   }
 #else
-  if (!headless) {
+  if (!terminal) {
     std::fputs("This build has no window: updating in the terminal.\n", stderr);
   }
 #endif
@@ -144,5 +135,80 @@ int main(int argc, char** argv) {
   options.fullCheck = fullCheck;
   options.startedBySelfReplacement = startedBySelfReplacement;
   options.speedLimitBytesPerSecond = speedLimit;
+  options.events = events;
+  options.progress = request.progress == "json"     ? headless::ProgressStyle::Json
+                     : request.progress == "bar"    ? headless::ProgressStyle::Bar
+                     : request.progress == "lines"  ? headless::ProgressStyle::Lines
+                     : ::isatty(STDOUT_FILENO) != 0 ? headless::ProgressStyle::Bar
+                                                    : headless::ProgressStyle::Lines;
   return headless::RunHeadless(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+  Request request;
+  request.startedBySelfReplacement = platform::TakeSelfReplacementMark();
+  CLI::App app{"Brings the game client in this launcher's folder up to date."};
+  app.add_flag("--headless", request.headless,
+               "Run one update in the terminal instead of the window");
+  app.add_flag("--full-check", request.fullCheck,
+               "Verify the contents of every file, as the full-check "
+               "button does");
+  app.add_flag("--quit-after-update", request.quitAfterUpdate,
+               "Close the window when the update has ended; the exit code tells how it went");
+  app.add_flag("--preview", request.preview,
+               "Show the window with its skin and texts only, to check a new skin: no update, "
+               "the server is not asked")
+      ->excludes("--headless")
+      ->excludes("--full-check")
+      ->excludes("--quit-after-update");
+  app.add_option("--limit-rate", request.limitRate,
+                 "Download at most RATE bytes a second, written as curl writes it: a number, "
+                 "optionally with a decimal fraction and K, M or G for 1024, 1024² or 1024³ "
+                 "bytes (500K, 2M, 1.5M); 0 for no limit. Without the option the environment's "
+                 "LAUNCHER_LIMIT_RATE is taken; a value that is no speed, in either place, is a "
+                 "usage error (exit code 2)")
+      ->type_name("RATE");
+  app.add_option("--progress", request.progress,
+                 "How the terminal mode shows the run on stdout (implies it): bar, status lines "
+                 "and a bar that redraws itself (the default on a terminal); lines, status lines "
+                 "and a progress line every two seconds (the default otherwise); json, one JSON "
+                 "object a line for scripts, nothing else on stdout: {\"event\":\"status\","
+                 "\"message\"}, {\"event\":\"progress\",\"phase\":\"list\"|\"check\"|"
+                 "\"download\",\"path\",\"received\",\"total\",\"rate\"} (bytes as they "
+                 "travel, compressed; bytes a second; at most ten a second), {\"event\":"
+                 "\"error\",\"caption\",\"text\",\"detail\"} for every box (also on "
+                 "stderr), and {\"event\":\"done\",\"exit\"} last. See docs/progress-json.md")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"bar", "lines", "json"}))
+      ->excludes("--preview");
+  app.footer(
+      "Exit codes: 0 the game is up to date (\"You may start the game\" or \"All files are up "
+      "to date\"); 1 the update failed or was stopped (Ctrl-C, closing the window), or the "
+      "launcher could not start; 2 the command line or LAUNCHER_LIMIT_RATE is wrong.");
+  app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : 2;
+  }
+  request.limitRateGiven = app.count("--limit-rate") > 0;
+
+  // For scripts, every box is an event too, and "done" with the exit code ends the output.
+  std::optional<headless::JsonEvents> events;
+  std::optional<headless::JsonDialogs> dialogs;
+  if (request.progress == "json") {
+    events.emplace(stdout);
+    dialogs.emplace(*events);
+    engine::SetDialogs(&*dialogs);
+  }
+  const int code = Launch(argc, argv, request, events ? &*events : nullptr);
+  if (events) {
+    events->Done(code);
+    engine::SetDialogs(nullptr);
+  }
+  return code;
 }

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Publish.h"
@@ -483,6 +487,108 @@ TEST_F(LauncherTest, ASpeedLimitThatIsNoSpeedIsAUsageError) {
       EXPECT_EQ(result.err, "Error: No settings. Please use Skinwright.exe\n");
     }
   }
+}
+
+// Every line of stdout under --progress=json, parsed; a line that is no JSON object fails.
+std::vector<nlohmann::json> JsonEvents(const std::string& out) {
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_TRUE(event.is_object() && event.contains("event")) << line;
+    events.push_back(event);
+  }
+  return events;
+}
+
+// --progress=json, as a script reads it: one object a line and nothing else on stdout; statuses,
+// progress through the three phases at most ten times a second (and the first and last of each
+// phase), a list's name that is no UTF-8 with U+FFFD in its place, and "done" last.
+TEST_F(LauncherTest, ProgressJsonTellsAScriptEveryStepOfTheRun) {
+  FaultyServer server;
+  std::vector<testing_support::Entry> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back({"small\\" + std::to_string(i) + ".dat", "file " + std::to_string(i)});
+  }
+  // A name that is no UTF-8, on the file that arrives for a second.
+  const std::string big = testing_support::RandomBytes(1 << 20, 3);
+  entries.push_back({"big\xff.dat", big});
+  testing_support::Publish(server, entries);
+  // The launcher asks for the name as it reads it.
+  server.Put("big\xEF\xBF\xBD.dat.bz2", server.Get("big\xff.dat.bz2"));
+  Configure(launcher, server.BaseUrl());
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = RunProcess({launcher.string(), "--progress=json", "--limit-rate", "1M"});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(ReadFile(dir / "game/big\xEF\xBF\xBD.dat"), big);
+  const auto events = JsonEvents(result.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), nlohmann::json({{"event", "done"}, {"exit", 0}}));
+  std::set<std::string> phases;
+  std::set<std::string> statuses;
+  std::set<std::string> paths;
+  int progressLines = 0;
+  for (const auto& event : events) {
+    if (event["event"] == "status") {
+      statuses.insert(event["message"].get<std::string>());
+    } else if (event["event"] == "progress") {
+      ++progressLines;
+      phases.insert(event["phase"].get<std::string>());
+      paths.insert(event["path"].get<std::string>());
+      EXPECT_TRUE(event["received"].is_number_integer() && event["total"].is_number_integer() &&
+                  event["rate"].is_number_integer())
+          << event;
+      EXPECT_LE(event["received"].get<std::int64_t>(), event["total"].get<std::int64_t>()) << event;
+    } else if (event["event"] != "done") {
+      ADD_FAILURE() << event;
+    }
+  }
+  EXPECT_EQ(phases, (std::set<std::string>{"list", "check", "download"}));
+  EXPECT_TRUE(statuses.contains("Downloading updates list")) << result.out;
+  EXPECT_TRUE(statuses.contains("You may start the game")) << result.out;
+  EXPECT_TRUE(statuses.contains("Downloading big\xEF\xBF\xBD.dat")) << result.out;
+  EXPECT_TRUE(paths.contains("files.xml"));
+  EXPECT_TRUE(paths.contains("big\xEF\xBF\xBD.dat")) << result.out;
+  // Some 400 changes of the bars, each check and each file, in about a second.
+  EXPECT_LE(progressLines, 10 * seconds + 6) << result.out;
+}
+
+// A failed run under --progress=json: its boxes are "error" events (and still lines on stderr),
+// and "done" carries exit code 1.
+TEST_F(LauncherTest, ProgressJsonReportsEveryBoxAndTheExitCode) {
+  FaultyServer server;
+  testing_support::Publish(server, {{"a.dat", "alpha"}, {"sub\\b.dat", "bravo"}});
+  server.Put("sub/b.dat.bz2", "");  // the server lost it
+  Configure(launcher, server.BaseUrl());
+  const auto result = RunProcess({launcher.string(), "--progress=json"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Unable to download...: sub\\b.dat"), std::string::npos) << result.err;
+  const auto events = JsonEvents(result.out);
+  ASSERT_GE(events.size(), 2u) << result.out;
+  EXPECT_EQ(events.back(), nlohmann::json({{"event", "done"}, {"exit", 1}}));
+  std::vector<nlohmann::json> errors;
+  for (const auto& event : events) {
+    if (event["event"] == "error") {
+      errors.push_back(event);
+    }
+  }
+  ASSERT_EQ(errors.size(), 1u) << result.out;
+  EXPECT_EQ(errors[0]["caption"], "Unable to download...");
+  EXPECT_EQ(errors[0]["text"], "sub\\b.dat");
+  EXPECT_NE(errors[0]["detail"].get<std::string>().find(server.BaseUrl() + "download.php"),
+            std::string::npos)
+      << errors[0];
+
+  // Before any run: usage errors and a folder another launcher holds end the same way.
+  const auto usage = RunProcess({launcher.string(), "--progress=json", "--limit-rate", "fast"});
+  EXPECT_EQ(usage.exitCode, 2);
+  const auto usageEvents = JsonEvents(usage.out);
+  ASSERT_EQ(usageEvents.size(), 2u) << usage.out;
+  EXPECT_EQ(usageEvents[0]["caption"], "--limit-rate");
+  EXPECT_EQ(usageEvents[1], nlohmann::json({{"event", "done"}, {"exit", 2}}));
 }
 
 // The product name an operator gives the launcher heads its error reports in the terminal.
