@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
     }
     bits += block.bits.end - block.bits.first;
   }
-  std::printf("%s: %zu blocks, %.1f MB in, %.3f MB of blocks, %.3f s: %.2f MB/s\n", argv[1],
+  std::printf("%s: %zu blocks, %.1f MB in, %llu bytes of blocks, %.3f s: %.2f MB/s\n", argv[1],
               blocks.size(), static_cast<double>(data.size()) / 1e6,
-              static_cast<double>(bits) / 8e6, seconds.count(),
+              static_cast<unsigned long long>((bits + 7) / 8), seconds.count(),
               static_cast<double>(data.size()) / 1e6 / seconds.count());
   if (argc == 4) {
     bzip2::StreamJoiner joiner(9);

@@ -18,7 +18,7 @@ void MakeCodeLengths(std::span<const std::uint32_t> frequencies, std::span<std::
   // Weights keep a zero frequency above zero and leave room for flattening.
   std::array<std::uint64_t, kMaxAlphabetSize> weight{};
   for (std::size_t i = 0; i < count; ++i) {
-    weight[i] = (std::uint64_t{frequencies[i]} + 1) << 8;
+    weight[i] = std::max<std::uint64_t>(frequencies[i], 1) << 8;
   }
   std::array<std::uint16_t, kMaxAlphabetSize> byWeight{};
   // Nodes: leaves 0..count-1, then the merged ones in the order they are made.

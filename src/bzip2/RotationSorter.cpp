@@ -25,10 +25,12 @@ constexpr std::size_t kInsertionRange = 12;
 // Rotations are put in buckets by up to this many first bytes, in up to this many buckets.
 constexpr std::size_t kMaxPrefix = 4;
 constexpr std::size_t kMaxBuckets = std::size_t{1} << 20;
-// Past this depth a rotation counts as work that libdivsufsort would have done better.
+// Past this depth a rotation counts as work that libdivsufsort would have done better; a block
+// that needs more than a 32nd of its length of such work goes to libdivsufsort.
 constexpr std::size_t kDeepFrom = 10;
-// A rotation's expected bucket (over all rotations) bigger than this means long repeats: the
-// buckets would be sorted deep, so libdivsufsort takes the block straight away.
+constexpr std::size_t kDeepWorkShare = 32;
+// When a rotation's first two bytes are shared by more than this many rotations on average, the
+// block has long repeats: its buckets would be sorted deep, so libdivsufsort takes it at once.
 constexpr std::size_t kMaxExpectedBucket = 2048;
 // Suffixes at most this long that recur in the block are put back in the rotations' order one by
 // one; a block with a longer one (a periodic block) is sorted doubled instead.
@@ -57,7 +59,7 @@ bool RotationSorter::RotationLess(std::uint32_t a, std::uint32_t b, std::size_t 
 }
 
 bool RotationSorter::SortRange(std::size_t begin, std::size_t end, std::size_t depth) {
-  const std::size_t budget = length_ / 32 + 64;
+  const std::size_t budget = length_ / kDeepWorkShare + 64;
   std::int32_t* rows = rows_.data();
   if (depth >= length_) {
     return true;

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "bzip2/CodeLengths.h"
 
 namespace bzip2 {
 namespace {
 
-constexpr int kMaxTables = 6;
-// Refinements of the tables; each one after the third gained less than 0.1% on mixed data.
+// Refinements of the tables: on text rows the fourth still saves some 0.4%; random and base64
+// data gain nothing from it.
 constexpr int kRefinements = 4;
 
 // A group's cost under each table, one lane per table (the last lanes unused).
@@ -17,6 +18,7 @@ using LaneCosts = std::uint16_t __attribute__((vector_size(16)));
 constexpr std::uint16_t kUnusedLaneCost = 1000;  // a group of 50 stays below 65536
 
 using Lengths = std::array<std::array<std::uint8_t, kMaxAlphabetSize>, kMaxTables>;
+using Frequencies = TableCoder::Frequencies;
 
 int TableCountFor(std::size_t symbolCount) {
   if (symbolCount < 200) {
@@ -58,11 +60,10 @@ void StartingLengths(const MoveToFrontSymbols& symbols, int tables, Lengths& len
 }
 
 // Chooses the cheapest table for every group; with `frequencies`, counts each group's symbols
-// for the table it chose.
-void ChooseTables(
-    const std::vector<std::uint16_t>& symbols, int tables, const Lengths& lengths, int alphabet,
-    std::vector<std::uint8_t>& selectors,
-    std::array<std::array<std::uint32_t, kMaxAlphabetSize>, kMaxTables>* frequencies) {
+// for the table it chose and notes the group's cost in `groupCosts`.
+void ChooseTables(const std::vector<std::uint16_t>& symbols, int tables, const Lengths& lengths,
+                  int alphabet, std::vector<std::uint8_t>& selectors, Frequencies* frequencies,
+                  std::vector<std::uint16_t>* groupCosts) {
   std::array<LaneCosts, kMaxAlphabetSize> costs;
   for (int symbol = 0; symbol < alphabet; ++symbol) {
     LaneCosts lanes;
@@ -91,6 +92,7 @@ void ChooseTables(
     }
     selectors[group] = static_cast<std::uint8_t>(best);
     if (frequencies != nullptr) {
+      (*groupCosts)[group] = sum[best];
       auto& counts = (*frequencies)[static_cast<std::size_t>(best)];
       for (std::size_t i = begin; i < end; ++i) {
         ++counts[symbol[i]];
@@ -101,6 +103,39 @@ void ChooseTables(
 
 }  // namespace
 
+void TableCoder::SeedUnusedTables(const std::vector<std::uint16_t>& symbols, int tables,
+                                  Frequencies& frequencies) {
+  // A table that no group chose would stay flat and useless (skewed data, such as text, leaves
+  // some of the starting slices unwanted): it starts again from one of the costliest groups.
+  std::array<bool, kMaxTables> chosen{};
+  for (const std::uint8_t selector : selectors_) {
+    chosen[selector] = true;
+  }
+  std::size_t seeds = 0;
+  for (int table = 0; table < tables; ++table) {
+    seeds += chosen[static_cast<std::size_t>(table)] ? 0 : 1;
+  }
+  if (seeds == 0 || seeds > groupCosts_.size()) {
+    return;
+  }
+  byCost_.resize(groupCosts_.size());
+  std::iota(byCost_.begin(), byCost_.end(), 0u);
+  std::partial_sort(
+      byCost_.begin(), byCost_.begin() + static_cast<std::ptrdiff_t>(seeds), byCost_.end(),
+      [&](std::uint32_t a, std::uint32_t b) { return groupCosts_[a] > groupCosts_[b]; });
+  std::size_t seed = 0;
+  for (std::size_t table = 0; table < static_cast<std::size_t>(tables); ++table) {
+    if (chosen[table]) {
+      continue;
+    }
+    const std::size_t begin = std::size_t{byCost_[seed++]} * kGroupSize;
+    const std::size_t end = std::min(symbols.size(), begin + kGroupSize);
+    for (std::size_t i = begin; i < end; ++i) {
+      ++frequencies[table][symbols[i]];
+    }
+  }
+}
+
 void TableCoder::Write(const MoveToFrontSymbols& symbols, BitPacker& bits) {
   const int alphabet = symbols.alphabetSize;
   const auto alphabetSize = static_cast<std::size_t>(alphabet);
@@ -110,16 +145,21 @@ void TableCoder::Write(const MoveToFrontSymbols& symbols, BitPacker& bits) {
 
   Lengths lengths{};
   StartingLengths(symbols, tables, lengths);
+  groupCosts_.resize(groups);
   for (int refinement = 0; refinement < kRefinements; ++refinement) {
-    std::array<std::array<std::uint32_t, kMaxAlphabetSize>, kMaxTables> frequencies{};
-    ChooseTables(symbols.symbols, tables, lengths, alphabet, selectors_, &frequencies);
+    Frequencies frequencies{};
+    ChooseTables(symbols.symbols, tables, lengths, alphabet, selectors_, &frequencies,
+                 &groupCosts_);
+    if (refinement + 1 < kRefinements) {
+      SeedUnusedTables(symbols.symbols, tables, frequencies);
+    }
     for (std::size_t table = 0; table < static_cast<std::size_t>(tables); ++table) {
       MakeCodeLengths(std::span(frequencies[table].data(), alphabetSize),
                       std::span(lengths[table].data(), alphabetSize));
     }
   }
   // The final tables may suit some groups better than the ones that built them.
-  ChooseTables(symbols.symbols, tables, lengths, alphabet, selectors_, nullptr);
+  ChooseTables(symbols.symbols, tables, lengths, alphabet, selectors_, nullptr, nullptr);
 
   bits.Put(static_cast<std::uint32_t>(tables), 3);
   bits.Put(static_cast<std::uint32_t>(groups), 15);
