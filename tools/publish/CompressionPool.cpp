@@ -39,7 +39,7 @@ void CompressionPool::Run(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   CompressPiece(*piece);
   const std::size_t size = piece->input.size();
-  std::vector<std::uint8_t>().swap(piece->input);  // the owner needs only the stream
+  std::vector<std::uint8_t>().swap(piece->input);  // the owner needs only the block
   progress_ += size;
   lock.lock();
   piece->compressed = true;
