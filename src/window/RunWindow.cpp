@@ -62,6 +62,28 @@ class PreferX11 {
   bool chosen_;
 };
 
+// The window paints without OpenGL; only the browser panel's web view needs it. Without a panel
+// page, the toolkit is kept from setting up OpenGL on X11, which loads the system's software
+// renderer on machines without a driver (a tenth of a second and more at every start). Only the
+// toolkit sees the choice; the game started later inherits none of it.
+class OpenGlOnlyForThePanel {
+ public:
+  explicit OpenGlOnlyForThePanel(bool panel)
+      : chosen_(!panel && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+    if (chosen_) {
+      qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+  }
+  void Chosen() const {
+    if (chosen_) {
+      qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
+  }
+
+ private:
+  bool chosen_;
+};
+
 // The launcher's icon (its "icon" resource), for the taskbar and the window switcher.
 QIcon LauncherIcon(const platform::ResourceBundle& resources) {
   QPixmap picture;
@@ -97,8 +119,10 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const PreferX11 platform;
+  const OpenGlOnlyForThePanel openGl(!QUrl(LAUNCHER_PANEL_URL).isEmpty());
   QApplication application(argc, argv);
   platform.Chosen();
+  openGl.Chosen();
   application.setApplicationName(
       QString::fromStdU16String(std::u16string(engine::kDefaultProductName)));
   application.setQuitOnLastWindowClosed(true);

@@ -141,6 +141,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::int64_t* savedTimestampRef;
   Taskbar* const* taskbarRef;
   std::int64_t lastTick = 0;
+  std::int64_t lastProgressApply_ = 0;  // Tick of the last apply of download progress
   std::int64_t nowTick = 0;
   std::int64_t tickFrequency = 0;
   bool buttonsEnabled = false;

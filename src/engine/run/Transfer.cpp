@@ -30,6 +30,11 @@ constexpr long kSmallestLimitedBufferBytes = 16 * 1024;
 constexpr int kPollMilliseconds = 250;
 // The longest a wait for the speed limit sleeps before it looks for a stop again.
 constexpr auto kSpeedLimitSlice = std::chrono::milliseconds(50);
+// Progress alone reaches the window at most this often. Each apply waits for the window and
+// repaints its bars; a fast download brings hundreds of reads a second, which look no different
+// to the player at 25 a second but cost the decoding cores their time. A new file's status is
+// never held back.
+constexpr std::int64_t kProgressApplyNanoseconds = 40'000'000;
 
 // Why an answer failed when its bytes arrived but the writer could not take them.
 std::string WriterFailure(bool notBzip2) {
@@ -299,6 +304,11 @@ void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {
     lastTick = nowTick;
     receivedAtLastTick = received;
   }
+  if (!fields.statusSet && !fields.speedSet &&
+      nowTick - lastProgressApply_ < kProgressApplyNanoseconds) {
+    return;  // the next apply takes these fields along
+  }
+  lastProgressApply_ = nowTick;
   Apply();
 }
 
