@@ -8,6 +8,7 @@
 # libdivsufsort-dev sorts the suffixes of repetitive blocks for launcher-publish's compressor.
 # lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
 # nlohmann-json3-dev (header-only) writes the terminal mode's JSON events (--progress=json).
+# dpkg-dev's dpkg-shlibdeps works out the .deb's dependencies (cmake/Packaging.cmake).
 # openssl and xxd are the command-line tools operators sign update lists with; the tests run them.
 # nginx, php-fpm and tinyproxy: the update server as operators run it and a forward proxy, which
 # the tests start as their own processes on 127.0.0.1 (their system services are never used, and
@@ -15,7 +16,7 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format dpkg-dev
   libtsan2 clang libclang-rt-14-dev
   qt6-base-dev libqt6dbus6 libgl-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev
   qt6-webengine-dev
