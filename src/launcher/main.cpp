@@ -89,6 +89,8 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
     return window::RunWindow(argc, argv, false, false, true);  // writes nothing: no folder lock
   }
 #else
+  (void)argc;  // only the window reads the arguments itself
+  (void)argv;
   if (request.preview) {
     std::fputs("This build has no window to preview.\n", stderr);
     return 1;
