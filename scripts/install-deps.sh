@@ -7,6 +7,7 @@
 # libxcb-xtest0-dev lets the window tests press and move the pointer on a virtual display.
 # libdivsufsort-dev sorts the suffixes of repetitive blocks for launcher-publish's compressor.
 # lbzip2 is the parallel bzip2 that bench/publish.sh measures launcher-publish against.
+# wrk replays the launcher's batch requests against nginx and PHP-FPM in bench/load.sh.
 # nlohmann-json3-dev (header-only) writes the terminal mode's JSON events (--progress=json).
 # dpkg-dev's dpkg-shlibdeps works out the .deb's dependencies (cmake/Packaging.cmake).
 # openssl and xxd are the command-line tools operators sign update lists with; the tests run them.
@@ -26,7 +27,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libcpp-httplib-dev
   nlohmann-json3-dev
   php-cli curl time strace
-  nginx php-fpm tinyproxy
+  nginx php-fpm tinyproxy wrk
   fonts-quattrocento
 "
 
