@@ -116,10 +116,14 @@ void ShowStartupError(int argc, char** argv, const QString& caption, const QStri
 
 int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
               bool preview, std::int64_t speedLimitBytesPerSecond) {
-  // The browser module, if a page is ever given to the panel, shares OpenGL contexts.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The browser module, when the panel has a page, shares OpenGL contexts. Without one, no
+  // OpenGL is set up at all (asking for shared contexts then would only print a warning).
+  const bool panel = !QUrl(LAUNCHER_PANEL_URL).isEmpty();
+  if (panel) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
   const PreferX11 platform;
-  const OpenGlOnlyForThePanel openGl(!QUrl(LAUNCHER_PANEL_URL).isEmpty());
+  const OpenGlOnlyForThePanel openGl(panel);
   QApplication application(argc, argv);
   platform.Chosen();
   openGl.Chosen();
