@@ -4,20 +4,9 @@
 
 #include <stdexcept>
 
+#include "engine/formats/LowercaseHex.h"
+
 namespace engine {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 struct Sha256::Context {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -55,13 +44,7 @@ Sha256Digest Sha256::Final() {
 }
 
 std::string HexDigest(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t byte : digest) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0x0F]);
-  }
-  return text;
+  return LowercaseHex(digest);
 }
 
 std::optional<Sha256Digest> ParseSha256(std::string_view text) {
@@ -69,13 +52,15 @@ std::optional<Sha256Digest> ParseSha256(std::string_view text) {
   if (text.size() != 2 * digest.size()) {
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    const int high = HexValue(text[2 * i]);
-    const int low = HexValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) {
-      return std::nullopt;
+  // Lists may write the digits in either case, as they do for MD5.
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'F') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
-    digest[i] = static_cast<std::uint8_t>(16 * high + low);
+  }
+  if (!ParseLowercaseHex(lower, digest)) {
+    return std::nullopt;
   }
   return digest;
 }
