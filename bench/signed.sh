@@ -18,26 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-mb() { awk -v s="$scale" -v m="$1" 'BEGIN { printf "%d", s * m * 1000000 }'; }
-timed() {
-  /usr/bin/time -f "%e" -o "$work/t" sh -c "$1" >/dev/null 2>&1
-  tail -n 1 "$work/t"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-alternate() {
-  : >"$work/$1.as"
-  : >"$work/$1.bs"
-  i=0
-  while [ $i -lt "$runs" ]; do
-    sh -c "$2"
-    timed "$3" >>"$work/$1.as"
-    sh -c "$4"
-    timed "$5" >>"$work/$1.bs"
-    i=$((i + 1))
-  done
-  median <"$work/$1.as" >"$work/$1.a"
-  median <"$work/$1.bs" >"$work/$1.b"
-}
+. bench/alternate.sh
 # Signed against unsigned: B's time over A's.
 cost() { awk -v a="$(cat "$work/$1.a")" -v b="$(cat "$work/$1.b")" 'BEGIN { printf "%.2f s signed against %.2f s unsigned: %.2fx", b, a, b / a }'; }
 
