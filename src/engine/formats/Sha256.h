@@ -4,33 +4,18 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/formats/EvpDigest.h"
+
 namespace engine {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-class Sha256 {
- public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-
-  // Starts a new digest.
-  void Reset();
-  void Update(std::span<const std::uint8_t> bytes);
-  // Ends the digest; Reset before the next one.
-  Sha256Digest Final();
-
- private:
-  struct Context;
-  std::unique_ptr<Context> context_;
-};
+using Sha256 = FixedDigest<DigestAlgorithm::Sha256, 32>;
 
 // 64 lower-case hexadecimal digits, high nibble first.
 std::string HexDigest(const Sha256Digest& digest);
