@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,21 @@ TEST(DecodePipeline, ABlockDecodedInTurnIsReadNoFurtherThanABlockCanBe) {
   const Transcript t = Decode(response, response.size(), 0, 1);
   EXPECT_EQ(t.last, Event::InputEnded);
   EXPECT_EQ(t.streams.size(), 2u);
+}
+
+TEST(DecodePipeline, AStopBreaksOffABlockThatIsBeingDecoded) {
+  // A few dozen bytes of zeros' stream stand for tens of megabytes of output: a stop must not
+  // wait for them, whether the caller or a worker decodes the block.
+  const std::string response = Bzip2(std::string(20u << 20, '\0'));
+  for (const unsigned workers : {1u, 2u}) {
+    std::stop_source stop;
+    stop.request_stop();
+    DecodePipeline pipeline({workers, stop.get_token(), workers == 1 ? 16u << 10 : 0});
+    pipeline.Push({reinterpret_cast<const std::uint8_t*>(response.data()), response.size()});
+    pipeline.EndInput();
+    EXPECT_EQ(pipeline.Next(DecodePipeline::Wait::UntilDone), Event::Stopped)
+        << workers << " workers";
+  }
 }
 
 }  // namespace

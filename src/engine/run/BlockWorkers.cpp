@@ -14,13 +14,14 @@ constexpr std::size_t kScratchBytes = 1u << 20;
 }  // namespace
 
 void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
-                   BlockStretch& stretch) {
+                   BlockStretch& stretch, std::stop_token stop) {
   const bzip2::BlockBits bits = stretch.Bits();
   std::vector<std::uint8_t>& output = stretch.output;
   stretch.crc =
       static_cast<std::uint32_t>(bzip2::ReadBits(bits.bytes, bits.first + bzip2::kMagicBits, 32));
   output.clear();
   stretch.large = false;
+  stretch.stopped = false;
   bzip2::Result result = decoder.Start(bits, stretch.level,
                                        stretch.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
                                                        : bzip2::AnyBlockDecoder::EndRule::Exact);
@@ -28,6 +29,11 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
     stretch.end = stretch.first + (decoder.EndBit() - bits.first);
   }
   while (result == bzip2::Result::Ok) {
+    if (stop.stop_requested()) {
+      stretch.stopped = true;
+      result = bzip2::Result::Error;
+      break;
+    }
     std::size_t produced = 0;
     result = decoder.Read(scratch, produced);
     if (stretch.large) {
@@ -51,19 +57,18 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
   }
 }
 
-BlockWorkers::BlockWorkers(unsigned count) {
+BlockWorkers::BlockWorkers(unsigned count, std::stop_token runStop)
+    : haltOnRunStop_(std::move(runStop), Halt{&halt_}) {
   if (count == 0) {
     count = std::max(1u, std::thread::hardware_concurrency());
   }
   for (unsigned i = 0; i < count; ++i) {
-    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+    threads_.emplace_back([this] { Work(); });
   }
 }
 
 BlockWorkers::~BlockWorkers() {
-  for (auto& thread : threads_) {
-    thread.request_stop();
-  }
+  halt_.request_stop();
   work_.notify_all();
   threads_.clear();  // joins
 }
@@ -91,7 +96,8 @@ bool BlockWorkers::WaitFor(const BlockStretch& stretch, std::stop_token stop) {
   return done_.wait(lock, stop, [&] { return stretch.done; });
 }
 
-void BlockWorkers::Work(std::stop_token stop) {
+void BlockWorkers::Work() {
+  const std::stop_token stop = halt_.get_token();
   bzip2::AnyBlockDecoder decoder;
   std::vector<std::uint8_t> scratch(kScratchBytes);
   for (;;) {
@@ -104,7 +110,7 @@ void BlockWorkers::Work(std::stop_token stop) {
       stretch = std::move(queue_.front());
       queue_.pop_front();
     }
-    DecodeStretch(decoder, scratch, *stretch);
+    DecodeStretch(decoder, scratch, *stretch, stop);
     {
       const std::lock_guard lock(mutex_);
       stretch->done = true;

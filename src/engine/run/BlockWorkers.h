@@ -42,7 +42,8 @@ struct BlockStretch {
   std::uint32_t crc = 0;  // the block's stored CRC
   bool ranOutOfBits = false;
   bool unsupported = false;
-  bool large = false;  // the output passed kKeptOutputBytes and was not kept
+  bool stopped = false;  // the decode was given up because the run was stopped
+  bool large = false;    // the output passed kKeptOutputBytes and was not kept
   std::vector<std::uint8_t> output;
 
   bzip2::BlockBits Bits() const {
@@ -53,13 +54,15 @@ struct BlockStretch {
 };
 
 // Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
-// `scratch` is the decoder's output buffer.
+// `scratch` is the decoder's output buffer. A block can stand for tens of megabytes, so `stop`
+// is looked at after every scratch-full.
 void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
-                   BlockStretch& stretch);
+                   BlockStretch& stretch, std::stop_token stop);
 
 class BlockWorkers {
  public:
-  explicit BlockWorkers(unsigned count);  // 0: one per core
+  // count 0: one per core. A stop of `runStop` also breaks off the blocks being decoded.
+  BlockWorkers(unsigned count, std::stop_token runStop);
   ~BlockWorkers();
   BlockWorkers(const BlockWorkers&) = delete;
   BlockWorkers& operator=(const BlockWorkers&) = delete;
@@ -73,8 +76,15 @@ class BlockWorkers {
   bool WaitFor(const BlockStretch& stretch, std::stop_token stop);
 
  private:
-  void Work(std::stop_token stop);
+  struct Halt {
+    std::stop_source* halt;
+    void operator()() const { halt->request_stop(); }
+  };
 
+  void Work();
+
+  std::stop_source halt_;
+  std::stop_callback<Halt> haltOnRunStop_;
   std::mutex mutex_;
   std::condition_variable_any work_;
   std::condition_variable_any done_;

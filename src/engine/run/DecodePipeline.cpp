@@ -37,7 +37,7 @@ std::uint64_t RoundUpToByte(std::uint64_t bit) {
 
 DecodePipeline::DecodePipeline(Options options)
     : options_(std::move(options)),
-      workers_(options_.workers),
+      workers_(options_.workers, options_.stop),
       inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
   pieceBuffer_.resize(kPieceBytes);
 }
@@ -321,8 +321,11 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
   stretch->level = level_;
   stretch->openEnd = true;
   stretch->borrowed = BytesFrom(position_, limit);
-  DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch);
+  DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch, options_.stop);
   stretch->borrowed = {};
+  if (stretch->stopped) {
+    return Event::Stopped;
+  }
   if (stretch->large) {
     const auto bytes = BytesFrom(stretch->first, stretch->end);
     stretch->bytes.assign(bytes.begin(), bytes.end());
@@ -359,7 +362,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
       break;
     }
     auto stretch = NewStretch(position_, end, level_);
-    DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch);
+    DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch, options_.stop);
+    if (stretch->stopped) {
+      return Event::Stopped;
+    }
     if (stretch->result == bzip2::Result::End) {
       return TakeBlock(stretch);
     }

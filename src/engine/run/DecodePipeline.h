@@ -41,7 +41,7 @@ class DecodePipeline {
     Damaged,     // a stream is damaged; LibraryResult() says how, as libbz2 would
     Surplus,     // bytes follow the last stream that was expected
     InputEnded,  // after EndInput: everything was handed out (InsideStream() says where)
-    Stopped,     // the stop token was set while waiting
+    Stopped,     // the stop token was set while waiting or decoding
   };
   enum class Wait { IfReady, UntilDone };
 
