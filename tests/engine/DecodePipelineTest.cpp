@@ -59,10 +59,13 @@ struct Transcript {
 };
 
 // Pushes `input` in pieces of `piece` bytes, taking every event that is ready after each.
+// The count of workers also chooses where small stretches are decoded: 1, by the caller in turn;
+// 2, by the workers in runs of small stretches; otherwise each by itself on a worker.
 Transcript Decode(const std::string& input, std::size_t piece, std::size_t expectedStreams = 0,
                   unsigned workers = 2) {
-  // Every stretch goes to the workers, however small, unless there is only one worker.
-  DecodePipeline pipeline({workers, {}, workers == 1 ? 16u << 10 : 0});
+  DecodePipeline::Options options{workers, {}, workers <= 2 ? 16u << 10 : 0};
+  options.groupSmallStretches = workers == 2;
+  DecodePipeline pipeline(options);
   Transcript t;
   auto take = [&](DecodePipeline::Wait wait) {
     for (;;) {
@@ -125,8 +128,8 @@ TEST(DecodePipeline, StreamsBackToBackComeOutExactlyWhateverThePieces) {
   for (const std::size_t piece :
        {std::size_t{1}, std::size_t{333}, std::size_t{65536}, response.size()}) {
     SCOPED_TRACE(piece);
-    for (const unsigned workers : {1u, 3u}) {
-      if (piece == 1 && workers == 3) {
+    for (const unsigned workers : {1u, 2u, 3u}) {
+      if (piece == 1 && workers != 1) {
         continue;
       }
       const Transcript t = Decode(response, piece, 0, workers);
@@ -136,6 +139,27 @@ TEST(DecodePipeline, StreamsBackToBackComeOutExactlyWhateverThePieces) {
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_TRUE(t.streams[i] == inputs[i]) << "stream " << i;
       }
+    }
+  }
+}
+
+TEST(DecodePipeline, ABatchOfSmallStreamsComesOutInOrderHoweverItIsDecoded) {
+  // As a batch answer is: thousands of small streams back to back, a few of them large outputs
+  // of a few bytes, which a run of small stretches cannot keep.
+  std::vector<std::string> inputs;
+  std::string response;
+  for (unsigned i = 0; i < 1200; ++i) {
+    inputs.push_back(i % 400 == 7 ? std::string(1500000, static_cast<char>(i))
+                                  : Random(i % 2000, i));
+    response += Bzip2(inputs.back());
+  }
+  for (const std::size_t piece : {std::size_t{16384}, response.size()}) {
+    for (const unsigned workers : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << piece << " bytes a piece, " << workers << " workers");
+      const Transcript t = Decode(response, piece, inputs.size(), workers);
+      EXPECT_EQ(t.last, Event::InputEnded);
+      ASSERT_EQ(t.streams.size(), inputs.size());
+      EXPECT_TRUE(t.streams == inputs);
     }
   }
 }

@@ -10,11 +10,15 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kScratchBytes = 1u << 20;
+// The output a job of many small stretches keeps in all: past it, a stretch's output is only
+// checked and decoded again when its turn comes, so that a job's memory stays bounded whatever
+// the blocks hold.
+constexpr std::size_t kKeptOutputBytesPerJob = 1u << 20;
 
 }  // namespace
 
 void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
-                   BlockStretch& stretch, std::stop_token stop) {
+                   BlockStretch& stretch, std::stop_token stop, std::size_t keepAtMost) {
   const bzip2::BlockBits bits = stretch.Bits();
   std::vector<std::uint8_t>& output = stretch.output;
   stretch.crc =
@@ -39,7 +43,7 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
     if (stretch.large) {
       continue;  // read on only to know that the block is whole
     }
-    if (output.size() + produced > BlockStretch::kKeptOutputBytes) {
+    if (output.size() + produced > keepAtMost) {
       stretch.large = true;
       output = {};
       continue;
@@ -73,10 +77,10 @@ BlockWorkers::~BlockWorkers() {
   threads_.clear();  // joins
 }
 
-void BlockWorkers::Submit(std::shared_ptr<BlockStretch> stretch) {
+void BlockWorkers::Submit(StretchJob job) {
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(stretch));
+    queue_.push_back(std::move(job));
   }
   work_.notify_one();
 }
@@ -101,19 +105,28 @@ void BlockWorkers::Work() {
   bzip2::AnyBlockDecoder decoder;
   std::vector<std::uint8_t> scratch(kScratchBytes);
   for (;;) {
-    std::shared_ptr<BlockStretch> stretch;
+    StretchJob job;
     {
       std::unique_lock lock(mutex_);
       if (!work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
         return;
       }
-      stretch = std::move(queue_.front());
+      job = std::move(queue_.front());
       queue_.pop_front();
     }
-    DecodeStretch(decoder, scratch, *stretch, stop);
+    std::size_t kept = 0;
+    for (const auto& stretch : job) {
+      const std::size_t budget =
+          job.size() == 1 ? BlockStretch::kKeptOutputBytes : kKeptOutputBytesPerJob - kept;
+      DecodeStretch(decoder, scratch, *stretch, stop,
+                    std::min(budget, BlockStretch::kKeptOutputBytes));
+      kept += stretch->output.size();
+    }
     {
       const std::lock_guard lock(mutex_);
-      stretch->done = true;
+      for (const auto& stretch : job) {
+        stretch->done = true;
+      }
     }
     done_.notify_all();
   }

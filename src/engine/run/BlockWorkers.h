@@ -42,8 +42,9 @@ struct BlockStretch {
   std::uint32_t crc = 0;  // the block's stored CRC
   bool ranOutOfBits = false;
   bool unsupported = false;
-  bool stopped = false;  // the decode was given up because the run was stopped
-  bool large = false;    // the output passed kKeptOutputBytes and was not kept
+  bool stopped = false;    // the decode was given up because the run was stopped
+  bool large = false;      // the output passed what may be kept and was not kept
+  bool lastOfJob = false;  // the last stretch of what a worker takes at once
   std::vector<std::uint8_t> output;
 
   bzip2::BlockBits Bits() const {
@@ -53,11 +54,16 @@ struct BlockStretch {
   }
 };
 
-// Decodes the whole stretch: the result, the block's CRC and (when not too large) its output.
-// `scratch` is the decoder's output buffer. A block can stand for tens of megabytes, so `stop`
-// is looked at after every scratch-full.
+// Decodes the whole stretch: the result, the block's CRC and (when at most `keepAtMost` bytes)
+// its output. `scratch` is the decoder's output buffer. A block can stand for tens of megabytes,
+// so `stop` is looked at after every scratch-full.
 void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scratch,
-                   BlockStretch& stretch, std::stop_token stop);
+                   BlockStretch& stretch, std::stop_token stop,
+                   std::size_t keepAtMost = BlockStretch::kKeptOutputBytes);
+
+// What a worker takes at once: one stretch, or a run of small ones (the blocks of a batch of
+// small files), so that handing over costs once per run and not once per block.
+using StretchJob = std::vector<std::shared_ptr<BlockStretch>>;
 
 class BlockWorkers {
  public:
@@ -68,7 +74,8 @@ class BlockWorkers {
   BlockWorkers& operator=(const BlockWorkers&) = delete;
 
   std::size_t Count() const { return threads_.size(); }
-  void Submit(std::shared_ptr<BlockStretch> stretch);
+  // The job's stretches are all marked done together, when the last one is decoded.
+  void Submit(StretchJob job);
   // Drops the stretches no worker has begun.
   void Forget();
   bool Done(const BlockStretch& stretch);
@@ -88,7 +95,7 @@ class BlockWorkers {
   std::mutex mutex_;
   std::condition_variable_any work_;
   std::condition_variable_any done_;
-  std::deque<std::shared_ptr<BlockStretch>> queue_;
+  std::deque<StretchJob> queue_;
   std::vector<std::jthread> threads_;
 };
 

@@ -20,6 +20,9 @@ constexpr std::size_t kPieceBytes = 1u << 20;
 // Stretches handed to the workers and not yet taken, per worker.
 constexpr std::size_t kStretchesPerWorker = 2;
 constexpr std::size_t kMostFindsHeld = 1u << 16;
+// A run of small stretches is handed on once it holds this many compressed bytes or stretches.
+constexpr std::uint64_t kGroupBytes = 256u << 10;
+constexpr std::size_t kMostStretchesPerGroup = 256;
 // Received bytes held beyond the position before the caller is asked to wait.
 constexpr std::uint64_t kHeldBytesBase = 8u << 20;
 constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
@@ -47,6 +50,7 @@ DecodePipeline::~DecodePipeline() = default;
 void DecodePipeline::Reset() {
   workers_.Forget();
   stretches_.clear();
+  jobsInFlight_ = 0;
   buffer_.clear();
   bufferBase_ = 0;
   scanner_ = {};
@@ -133,7 +137,21 @@ std::shared_ptr<BlockStretch> DecodePipeline::NewStretch(std::uint64_t first, st
 
 void DecodePipeline::MakeStretches() {
   const std::size_t limit = kStretchesPerWorker * workers_.Count() + 1;
-  while (findsStretched_ + 1 < finds_.size() && stretches_.size() < limit) {
+  // Small stretches go on together: one hand-over for a run of them.
+  StretchJob group;
+  std::uint64_t groupBytes = 0;
+  auto submit = [&](StretchJob job) {
+    job.back()->lastOfJob = true;
+    ++jobsInFlight_;
+    workers_.Submit(std::move(job));
+  };
+  auto submitGroup = [&] {
+    if (!group.empty()) {
+      submit(std::exchange(group, {}));
+      groupBytes = 0;
+    }
+  };
+  while (findsStretched_ + 1 < finds_.size() && jobsInFlight_ + (group.empty() ? 0 : 1) < limit) {
     const MagicFind find = finds_[findsStretched_];
     const MagicFind next = finds_[findsStretched_ + 1];
     ++findsStretched_;
@@ -148,14 +166,35 @@ void DecodePipeline::MakeStretches() {
         scanLevel_ = header[3] - '0';
       }
     }
-    if (next.bit - find.bit > MaxBlockBits(scanLevel_) ||
-        next.bit - find.bit < options_.smallestHandedOnBytes * 8) {
-      continue;  // decoded in turn; and no block is that long: the sequence says what it is
+    const std::uint64_t length = next.bit - find.bit;
+    if (length > MaxBlockBits(scanLevel_)) {
+      continue;  // no block is that long: decoded in turn, the sequence says what it is
+    }
+    const bool small = length < options_.smallestHandedOnBytes * 8;
+    if (small && !options_.groupSmallStretches) {
+      continue;  // decoded in turn
     }
     auto stretch = NewStretch(find.bit, next.bit, scanLevel_);
     stretches_.push_back(stretch);
-    workers_.Submit(std::move(stretch));
+    if (small) {
+      groupBytes += length / 8;
+      group.push_back(std::move(stretch));
+      if (groupBytes >= kGroupBytes || group.size() >= kMostStretchesPerGroup) {
+        submitGroup();
+      }
+      continue;
+    }
+    submitGroup();  // first, so that jobs are queued in the order of their stretches
+    submit({std::move(stretch)});
   }
+  submitGroup();
+}
+
+void DecodePipeline::PopStretch() {
+  if (stretches_.front()->lastOfJob) {
+    --jobsInFlight_;
+  }
+  stretches_.pop_front();
 }
 
 void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
@@ -164,7 +203,7 @@ void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
     findsStretched_ = findsStretched_ > 0 ? findsStretched_ - 1 : 0;
   }
   while (!stretches_.empty() && stretches_.front()->first < bit) {
-    stretches_.pop_front();
+    PopStretch();
   }
 }
 
@@ -274,7 +313,7 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
       return Event::Stopped;
     }
   }
-  stretches_.pop_front();
+  PopStretch();
   if (stretch->level != level_ || stretch->result != bzip2::Result::End) {
     // Decoded with another stream's level, or cut short by a mark inside the block.
     return DecodeHere();

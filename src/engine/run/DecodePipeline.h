@@ -48,9 +48,11 @@ class DecodePipeline {
   struct Options {
     unsigned workers = 0;  // 0: one per core
     std::stop_token stop;
-    // A stretch shorter than this is decoded by the caller when its turn comes: handing it to
-    // a worker and back would cost more than decoding it (a batch of small files is thousands).
+    // A stretch shorter than this is too short to be handed on by itself (a batch of small
+    // files is thousands of them): it goes in a run of such stretches, or, without grouping,
+    // is decoded by the caller when its turn comes.
     std::uint64_t smallestHandedOnBytes = 16u << 10;
+    bool groupSmallStretches = true;
   };
 
   explicit DecodePipeline(Options options);
@@ -89,6 +91,7 @@ class DecodePipeline {
   enum class State { StreamHeader, BlockOrEnd, StreamingBlock };
 
   void MakeStretches();
+  void PopStretch();
   std::shared_ptr<BlockStretch> NewStretch(std::uint64_t first, std::uint64_t end, int level);
   // Each step either gives the next event or moves the position and gives nothing.
   std::optional<Event> AtStreamHeader();
@@ -107,6 +110,7 @@ class DecodePipeline {
   Options options_;
   BlockWorkers workers_;
   std::deque<std::shared_ptr<BlockStretch>> stretches_;  // in order of position, not yet taken
+  std::size_t jobsInFlight_ = 0;                         // jobs of stretches_ handed on
 
   // The bytes from the first one still needed; bufferBase_ is the offset of buffer_[0].
   std::vector<std::uint8_t> buffer_;
