@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
@@ -84,6 +85,38 @@ class OpenGlOnlyForThePanel {
   bool chosen_;
 };
 
+// Whether the session has a message bus already: its address is given, or its socket is where
+// the login session puts it.
+bool SessionBusExists() {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+         (!runtime.isEmpty() && std::filesystem::exists(runtime.toStdString() + "/bus"));
+}
+
+// Without a session bus, the toolkit's accessibility bridge asks for one at the first text it
+// shows, and the message bus library then starts a bus daemon of its own: a quarter of a second
+// at every start, and a daemon left running after the launcher ends. A screen reader needs a
+// session bus anyway, so without one the toolkit is told there is none; it looks once, at once,
+// and only the toolkit sees the choice.
+class NoBusStartedForTheToolkit {
+ public:
+  NoBusStartedForTheToolkit() : chosen_(!SessionBusExists()) {
+    if (chosen_) {
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+  }
+  // Once the application object exists: the bridge asks now, while no other thread runs.
+  void Chosen() const {
+    if (chosen_) {
+      QAccessible::isActive();
+      qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+
+ private:
+  bool chosen_;
+};
+
 // The launcher's icon (its "icon" resource), for the taskbar and the window switcher.
 QIcon LauncherIcon(const platform::ResourceBundle& resources) {
   QPixmap picture;
@@ -109,8 +142,10 @@ bool DisplayAvailable() {
 
 void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text) {
   const PreferX11 platform;
+  const NoBusStartedForTheToolkit bus;
   QApplication application(argc, argv);
   platform.Chosen();
+  bus.Chosen();
   QMessageBox::critical(nullptr, caption, text);
 }
 
@@ -124,9 +159,11 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   }
   const PreferX11 platform;
   const OpenGlOnlyForThePanel openGl(panel);
+  const NoBusStartedForTheToolkit bus;
   QApplication application(argc, argv);
   platform.Chosen();
   openGl.Chosen();
+  bus.Chosen();
   application.setApplicationName(
       QString::fromStdU16String(std::u16string(engine::kDefaultProductName)));
   application.setQuitOnLastWindowClosed(true);
@@ -154,9 +191,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (runtime.isEmpty() || !std::filesystem::exists(runtime.toStdString() + "/bus"))) {
+    if (!SessionBusExists()) {
       return nullptr;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,11 +1,14 @@
 // The launcher's real window on a virtual X display, as a player meets it: it appears, carries
 // out the update, ends when either window is closed, moves only when dragged, shows no black
-// where a compositing manager is missing, and carries its product's name and icon.
+// where a compositing manager is missing, carries its product's name and icon, and leaves no
+// message bus daemon behind on a display without one.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Publish.h"
@@ -314,6 +317,44 @@ TEST_F(WindowUnderXvfb, TheWindowsCarryTheLaunchersIconAndName) {
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The processes of this user that the given display's programs started: those with DISPLAY set
+// to it in their environment, by their names.
+std::vector<std::string> ProgramsOnDisplay(const std::string& name) {
+  std::vector<std::string> programs;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream environment(entry.path() / "environ", std::ios::binary);
+    const std::string variables((std::istreambuf_iterator<char>(environment)), {});
+    if (variables.find(std::string("DISPLAY=") + name + '\0') == std::string::npos) {
+      continue;
+    }
+    std::ifstream command(entry.path() / "comm");
+    std::string program;
+    std::getline(command, program);
+    programs.push_back(program);
+  }
+  return programs;
+}
+
+// A display without a session bus (a bare X server, a kiosk): the window does not make the
+// message bus library start a bus daemon, which would cost every start a quarter of a second
+// and stay behind when the launcher ends.
+TEST_F(WindowUnderXvfb, WithoutASessionBusNoBusDaemonIsStartedOrLeftBehind) {
+  testing_support::FaultyServer server;
+  Configure(server.BaseUrl());
+  fs::create_directories(dir / "runtime");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  running = testing_support::Spawn(
+      {launcher.string(), "--preview"},
+      {"DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(), "ASAN_OPTIONS=detect_leaks=0",
+       "XDG_RUNTIME_DIR=" + (dir / "runtime").string()});
+  WaitForWindows();
+  std::this_thread::sleep_for(500ms);
+  testing_support::Stop(running);
+  for (const std::string& program : ProgramsOnDisplay(display.Name())) {
+    EXPECT_EQ(program.rfind("dbus", 0), std::string::npos) << program << " was left running";
+  }
 }
 
 }  // namespace
