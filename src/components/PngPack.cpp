@@ -14,6 +14,7 @@ void TPngPack::Load(std::optional<std::uint16_t> resource) {
 
 void TPngPack::Load(const platform::ResourceBundle& resources, std::uint16_t resource) {
   pack_ = {};
+  decoded_.clear();
   const auto stored = resources.Find(platform::ResourceType::RcData, resource);
   if (!stored) {
     std::_Exit(1);
@@ -26,6 +27,9 @@ void TPngPack::Load(const platform::ResourceBundle& resources, std::uint16_t res
 }
 
 QImage TPngPack::GetImage(std::int32_t id) const {
+  if (const auto found = decoded_.find(id); found != decoded_.end()) {
+    return found->second;
+  }
   const skin::PackEntry* entry = skin::FindEntry(pack_, id);
   if (entry == nullptr) {
     throw std::runtime_error("No such image!");
@@ -36,6 +40,7 @@ QImage TPngPack::GetImage(std::int32_t id) const {
     throw std::runtime_error("The picture " + std::to_string(id) +
                              " of the image pack cannot be read");
   }
+  decoded_.emplace(id, image);
   return image;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -22,14 +23,16 @@ class TPngPack {
   void Load(std::optional<std::uint16_t> resource);
   void Load(const platform::ResourceBundle& resources, std::uint16_t resource);
 
-  // Decodes the picture of the first index entry with this id. Throws std::runtime_error
-  // "No such image!" for an id no entry carries, and the reader's error for a damaged picture.
+  // Decodes the picture of the first index entry with this id, once: later calls share the
+  // decoded picture. Throws std::runtime_error "No such image!" for an id no entry carries, and
+  // the reader's error for a damaged picture.
   QImage GetImage(std::int32_t id) const;
 
   const skin::RestoredPack& Contents() const { return pack_; }
 
  private:
   skin::RestoredPack pack_;
+  mutable std::map<std::int32_t, QImage> decoded_;
 };
 
 }  // namespace components

@@ -261,7 +261,6 @@ void TMainForm::CreateForeground() {
   ApplyLanguage(u"");
 
   // The shape: the controls, less the clear pixels of buttons with transparency.
-  pack.Load(*environment_.resources, skin::kPackResourceId);
   picture_ = pack.GetImage(-1);
   inside_ = InsideRegion(picture_);
   background->SetPicture(components::ColourKeyed(picture_));
