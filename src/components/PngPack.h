@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "platform/ResourceBundle.h"
@@ -28,6 +29,12 @@ class TPngPack {
   // the reader's error for a damaged picture.
   QImage GetImage(std::int32_t id) const;
 
+  // Decodes these pictures at once, on a thread each, so that the GetImage calls that follow
+  // find them decoded. Ids the pack lacks, and pictures that cannot be read, are left to GetImage
+  // to report.
+  void DecodeAhead(std::span<const std::int32_t> ids) const;
+
+  bool Loaded() const { return !pack_.body.empty(); }
   const skin::RestoredPack& Contents() const { return pack_; }
 
  private:

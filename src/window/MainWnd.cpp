@@ -69,6 +69,8 @@ void TImage::paintEvent(QPaintEvent*) {
 TMainForm::TMainForm(const WindowEnvironment& environment, QWidget* owner)
     : QWidget(owner, owner == nullptr ? Qt::Window | Qt::FramelessWindowHint
                                       : Qt::Tool | Qt::FramelessWindowHint),
+      packHolder_(environment.pack ? environment.pack : std::make_shared<components::TPngPack>()),
+      pack(*packHolder_),
       environment_(environment) {
   setWindowTitle("Orvane Quillmoor");
   setAttribute(Qt::WA_TranslucentBackground);
@@ -203,7 +205,9 @@ void TMainForm::CreateBackground() {
     std::_Exit(1);
   }
   SetProductTitle();
-  pack.Load(*environment_.resources, skin::kPackResourceId);
+  if (!pack.Loaded()) {
+    pack.Load(*environment_.resources, skin::kPackResourceId);
+  }
   if (!SkinComplete()) {
     startFailed_ = true;
     return;
@@ -249,7 +253,9 @@ void TMainForm::CreateBackground() {
 
 void TMainForm::CreateForeground() {
   SetProductTitle();
-  pack.Load(*environment_.resources, skin::kPackResourceId);
+  if (!pack.Loaded()) {
+    pack.Load(*environment_.resources, skin::kPackResourceId);
+  }
   const engine::StringTable strings(*environment_.resources);
   for (int base = 0; base <= 0xFFFF; base += 100) {
     const std::u16string fontEntry = strings.Get(static_cast<std::uint16_t>(base));
@@ -339,7 +345,9 @@ std::vector<std::int32_t> TMainForm::PicturesNeeded() {
 bool TMainForm::SkinComplete() {
   std::vector<std::int32_t> missing;
   std::vector<std::int32_t> unreadable;
-  for (const std::int32_t id : PicturesNeeded()) {
+  const std::vector<std::int32_t> needed = PicturesNeeded();
+  pack.DecodeAhead(needed);
+  for (const std::int32_t id : needed) {
     if (skin::FindEntry(pack.Contents(), id) == nullptr) {
       missing.push_back(id);
       continue;

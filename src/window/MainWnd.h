@@ -56,6 +56,9 @@ struct WindowEnvironment {
       startProgram;
   std::function<void(const QUrl&)> openUrl;
   std::function<void(engine::TDownloaderThread&)> configureRun;  // tests point a run elsewhere
+  // The skin's image pack, shared by the two windows so that it is restored and its pictures
+  // decoded once; none: each window has its own.
+  std::shared_ptr<components::TPngPack> pack;
 };
 
 // A picture control (the form's background image).
@@ -144,7 +147,8 @@ class TMainForm final : public QWidget {
   engine::Taskbar* taskbar = nullptr;
   engine::MessageList messages;
   std::int32_t langBase = 0;
-  components::TPngPack pack;
+  std::shared_ptr<components::TPngPack> packHolder_;
+  components::TPngPack& pack;
   QImage dragMask;
   std::unique_ptr<engine::TDownloaderThread> updater;
   std::unique_ptr<BrowserPanel> browser;

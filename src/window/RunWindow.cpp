@@ -173,6 +173,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
 
   WindowEnvironment environment;
   environment.resources = &platform::ExecutableResources();
+  environment.pack = std::make_shared<components::TPngPack>();
   environment.ui = &ui;
   environment.executable = platform::ExecutablePath();
   environment.folder = platform::ExecutableFolder();
