@@ -2,10 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/formats/DiskPath.h"
 #include "engine/run/FileMD5.h"
 
 namespace engine {
+namespace {
+
+// The bar moves at most this many times in a check, besides the moves of files that are hashed:
+// one event per file of a list of tens of thousands would keep the window busy for nothing.
+constexpr std::size_t kMostBarSteps = 1000;
+
+}  // namespace
 
 TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
@@ -53,8 +62,11 @@ void TCheckerThread::Check() {
         *nextIndex = i + 1;
       }
       // The bar update carries the position it was queued with, so it never reads this worker
-      // after the pool has destroyed it.
-      ui_.Queue([at = position, bar = progressBar] { bar->SetPosition(at); });
+      // after the pool has destroyed it. The end always reaches the bar.
+      const std::size_t every = std::max<std::size_t>(1, files->size() / kMostBarSteps);
+      if (entry->end || static_cast<std::size_t>(i) % every == 0) {
+        ui_.Queue([at = position, bar = progressBar] { bar->SetPosition(at); });
+      }
     }
     if (entry->end) {
       return;
