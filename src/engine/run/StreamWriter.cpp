@@ -118,16 +118,19 @@ bool StreamWriter::OpenTarget(bool first) {
   }
   writtenOfCurrent_ = 0;
   headSize_ = 0;
-  // The free space is the disk's: files on the same disk share what was learnt of it. A folder
-  // is asked for its disk once (a folder the player linked elsewhere may be on another).
-  const std::filesystem::path folder = FolderOf(target_);
+  // The free space is the disk's: files on the same disk share what was learnt of it.
+  diskSpace_ =
+      &diskSpaces_.try_emplace(DiskOf(FolderOf(target_)), options_.diskReserveBytes).first->second;
+  events_.TargetOpened(entry, first);
+  return true;
+}
+
+std::uint64_t StreamWriter::DiskOf(const std::filesystem::path& folder) {
   auto device = folderDisks_.find(folder);
   if (device == folderDisks_.end()) {
     device = folderDisks_.emplace(folder, platform::FileSystemOf(folder)).first;
   }
-  diskSpace_ = &diskSpaces_.try_emplace(device->second, options_.diskReserveBytes).first->second;
-  events_.TargetOpened(entry, first);
-  return true;
+  return device->second;
 }
 
 bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
@@ -220,7 +223,7 @@ bool StreamWriter::Commit() {
   std::map<std::uint64_t, std::filesystem::path> systems;
   for (const ReadyFile& file : ready_) {
     const auto folder = FolderOf(file.temporary);
-    systems.emplace(platform::FileSystemOf(folder), folder);
+    systems.emplace(DiskOf(folder), folder);
   }
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
@@ -259,7 +262,7 @@ void StreamWriter::Discard() {
 bool StreamWriter::MakeNamesDurable() {
   std::map<std::uint64_t, std::filesystem::path> systems;
   for (const auto& folder : changedFolders_) {
-    systems.emplace(platform::FileSystemOf(folder), folder);
+    systems.emplace(DiskOf(folder), folder);
   }
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {

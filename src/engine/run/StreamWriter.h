@@ -134,7 +134,10 @@ class StreamWriter {
   std::uint64_t writtenOfCurrent_ = 0;
   std::map<std::uint64_t, DiskSpace> diskSpaces_;               // by file system
   std::map<std::filesystem::path, std::uint64_t> folderDisks_;  // the file system of a folder
-  DiskSpace* diskSpace_;                                        // the current target's
+  // The file system of a folder, asked for once (a folder the player linked elsewhere may be on
+  // another disk).
+  std::uint64_t DiskOf(const std::filesystem::path& folder);
+  DiskSpace* diskSpace_;        // the current target's
   std::array<char, 4> head_{};  // the current target's first bytes: is it a program?
   std::size_t headSize_ = 0;
   bool digestMismatch_ = false;
