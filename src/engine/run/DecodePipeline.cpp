@@ -26,6 +26,8 @@ constexpr std::size_t kMostStretchesPerGroup = 256;
 // Received bytes held beyond the position before the caller is asked to wait.
 constexpr std::uint64_t kHeldBytesBase = 8u << 20;
 constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
+// The most a transfer hands over at once, as the downloader sets it up; larger pushes still work.
+constexpr std::uint64_t kReceivedPieceBytes = 2u << 20;
 
 // The most bits a block of `level` can take; the block decoder refuses longer stretches.
 std::uint64_t MaxBlockBits(int level) {
@@ -43,6 +45,10 @@ DecodePipeline::DecodePipeline(Options options)
       workers_(options_.workers, options_.stop),
       inlineDecoder_(std::make_unique<bzip2::AnyBlockDecoder>()) {
   pieceBuffer_.resize(kPieceBytes);
+  // Room for the most that is held before the caller waits, a received piece beyond it, and
+  // half as much again of bytes already taken, so that making room (in Push) is rare.
+  const std::uint64_t held = kHeldBytesBase + kHeldBytesPerWorker * workers_.Count();
+  buffer_.reserve(held + held / 2 + kReceivedPieceBytes);
 }
 
 DecodePipeline::~DecodePipeline() = default;
@@ -73,6 +79,11 @@ void DecodePipeline::Reset() {
 }
 
 void DecodePipeline::Push(std::span<const std::uint8_t> bytes) {
+  // What was taken makes room first: the held bytes then stay in the room reserved for them, and
+  // the buffer is never moved to one twice its size.
+  if (buffer_.size() + bytes.size() > buffer_.capacity()) {
+    Trim(true);
+  }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   scanned_.clear();
   scanner_.Scan(bytes, scanned_);
@@ -207,10 +218,10 @@ void DecodePipeline::DropFindsBefore(std::uint64_t bit) {
   }
 }
 
-void DecodePipeline::Trim() {
+void DecodePipeline::Trim(bool beforeGrowing) {
   const std::uint64_t keepFrom = std::max(bufferBase_, position_ / 8 >= 4 ? position_ / 8 - 4 : 0);
   const std::uint64_t dead = keepFrom - bufferBase_;
-  if (dead < (1u << 20) || dead < buffer_.size() / 2) {
+  if (dead == 0 || (!beforeGrowing && (dead < (1u << 20) || dead < buffer_.size() / 2))) {
     return;
   }
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(dead));

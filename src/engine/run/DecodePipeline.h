@@ -102,7 +102,8 @@ class DecodePipeline {
   std::optional<Event> StreamPiece();
   Event Trouble(Event event, std::uint64_t bit, int libraryResult);
   void DropFindsBefore(std::uint64_t bit);
-  void Trim();
+  // Drops the bytes before the position; unless the buffer must grow, only when that is a lot.
+  void Trim(bool beforeGrowing = false);
   bool HasBits(std::uint64_t bit, std::uint64_t count) const;
   std::uint64_t ReadAt(std::uint64_t bit, int count) const;
   std::span<const std::uint8_t> BytesFrom(std::uint64_t bit, std::uint64_t end) const;
