@@ -16,17 +16,24 @@ void TPngPack::Load(std::optional<std::uint16_t> resource) {
 }
 
 void TPngPack::Load(const platform::ResourceBundle& resources, std::uint16_t resource) {
+  if (!TryLoad(resources, resource)) {
+    std::_Exit(1);
+  }
+}
+
+bool TPngPack::TryLoad(const platform::ResourceBundle& resources, std::uint16_t resource) {
   pack_ = {};
   decoded_.clear();
   const auto stored = resources.Find(platform::ResourceType::RcData, resource);
   if (!stored) {
-    std::_Exit(1);
+    return false;
   }
   auto restored = skin::RestorePack(*stored);
   if (!restored) {
-    std::_Exit(1);
+    return false;
   }
   pack_ = std::move(*restored);
+  return true;
 }
 
 namespace {

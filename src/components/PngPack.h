@@ -23,6 +23,9 @@ class TPngPack {
   // happens for no id. A missing, damaged or malformed pack ends the process with exit code 1.
   void Load(std::optional<std::uint16_t> resource);
   void Load(const platform::ResourceBundle& resources, std::uint16_t resource);
+  // The same, but a missing, damaged or malformed pack leaves the pack empty (and says false)
+  // for the caller to decide on.
+  bool TryLoad(const platform::ResourceBundle& resources, std::uint16_t resource);
 
   // Decodes the picture of the first index entry with this id, once: later calls share the
   // decoded picture. Throws std::runtime_error "No such image!" for an id no entry carries, and

@@ -95,10 +95,19 @@ TMainForm::~TMainForm() {
 }
 
 QImage TMainForm::FormPicture(const std::string& name) const {
+  if (environment_.formPictures) {
+    if (const auto found = environment_.formPictures->find(name);
+        found != environment_.formPictures->end()) {
+      return found->second;
+    }
+  }
   QImage image;
   if (const auto bytes =
           environment_.resources->Find(platform::ResourceType::RcData, "form/" + name)) {
     image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+  }
+  if (environment_.formPictures) {
+    environment_.formPictures->emplace(name, image);
   }
   return image;
 }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/ALProgressBar.h"
@@ -31,6 +33,9 @@
 namespace window {
 
 // What the window needs from its surroundings; the program fills it, tests replace parts.
+// The form's own pictures, decoded once for both windows.
+using FormPictures = std::map<std::string, QImage>;
+
 struct WindowEnvironment {
   const platform::ResourceBundle* resources = nullptr;  // the launcher's own
   engine::UiThread* ui = nullptr;
@@ -59,6 +64,7 @@ struct WindowEnvironment {
   // The skin's image pack, shared by the two windows so that it is restored and its pictures
   // decoded once; none: each window has its own.
   std::shared_ptr<components::TPngPack> pack;
+  std::shared_ptr<FormPictures> formPictures;  // none: each window decodes its own
 };
 
 // A picture control (the form's background image).

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/formats/Branding.h"
 #include "engine/formats/Messages.h"
@@ -17,6 +18,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/ExecutableResources.h"
 #include "platform/Files.h"
+#include "skin/PackFormat.h"
 #include "window/Compositor.h"
 #include "window/MainWnd.h"
 #include "window/Misc.h"
@@ -160,6 +162,15 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   const PreferX11 platform;
   const OpenGlOnlyForThePanel openGl(panel);
   const NoBusStartedForTheToolkit bus;
+  // The skin's pictures are decoded while the toolkit connects to the display. A pack that
+  // cannot be restored is left to the background window, which says so in its turn.
+  const platform::ResourceBundle& resources = platform::ExecutableResources();
+  const auto pack = std::make_shared<components::TPngPack>();
+  std::jthread skinDecoder([&resources, pack] {
+    if (pack->TryLoad(resources, skin::kPackResourceId)) {
+      pack->DecodeAhead(TMainForm::PicturesNeeded());
+    }
+  });
   QApplication application(argc, argv);
   platform.Chosen();
   openGl.Chosen();
@@ -172,8 +183,8 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   engine::SetDialogs(&dialogs);
 
   WindowEnvironment environment;
-  environment.resources = &platform::ExecutableResources();
-  environment.pack = std::make_shared<components::TPngPack>();
+  environment.resources = &resources;
+  environment.formPictures = std::make_shared<FormPictures>();
   environment.ui = &ui;
   environment.executable = platform::ExecutablePath();
   environment.folder = platform::ExecutableFolder();
@@ -203,6 +214,8 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
     return std::make_unique<UnityTaskbar>(bus, "application://" + name + ".desktop");
   };
 
+  skinDecoder.join();
+  environment.pack = pack;
   MainForm = new TMainForm(environment, nullptr);
   MainForm->FormCreate();  // ends the process when the settings are missing
   if (MainForm->StartFailed()) {
