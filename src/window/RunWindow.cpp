@@ -256,7 +256,8 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
         MainForm->close();
       }
     });
-    watch.start(50);
+    // Looked at often: a script that waits for the outcome should not wait for the launcher.
+    watch.start(10);
   }
   const int loop = application.exec();
   delete MainFormFG;  // first: its run may still serve calls while it ends
