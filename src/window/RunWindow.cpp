@@ -107,7 +107,8 @@ class NoBusStartedForTheToolkit {
       qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
   }
-  // Once the application object exists: the bridge asks now, while no other thread runs.
+  // Once the application object exists: the bridge asks now, before the update run (whose
+  // libcurl reads the environment) begins. The toolkit's own reads and writes of it are locked.
   void Chosen() const {
     if (chosen_) {
       QAccessible::isActive();

@@ -14,6 +14,7 @@ constexpr std::size_t kScratchBytes = 1u << 20;
 // checked and decoded again when its turn comes, so that a job's memory stays bounded whatever
 // the blocks hold.
 constexpr std::size_t kKeptOutputBytesPerJob = 1u << 20;
+static_assert(kKeptOutputBytesPerJob <= BlockStretch::kKeptOutputBytes);
 
 }  // namespace
 
@@ -116,10 +117,9 @@ void BlockWorkers::Work() {
     }
     std::size_t kept = 0;
     for (const auto& stretch : job) {
-      const std::size_t budget =
-          job.size() == 1 ? BlockStretch::kKeptOutputBytes : kKeptOutputBytesPerJob - kept;
-      DecodeStretch(decoder, scratch, *stretch, stop,
-                    std::min(budget, BlockStretch::kKeptOutputBytes));
+      DecodeStretch(
+          decoder, scratch, *stretch, stop,
+          job.size() == 1 ? BlockStretch::kKeptOutputBytes : kKeptOutputBytesPerJob - kept);
       kept += stretch->output.size();
     }
     {

@@ -26,7 +26,8 @@ constexpr std::size_t kMostStretchesPerGroup = 256;
 // Received bytes held beyond the position before the caller is asked to wait.
 constexpr std::uint64_t kHeldBytesBase = 8u << 20;
 constexpr std::uint64_t kHeldBytesPerWorker = 4u << 20;
-// The most a transfer hands over at once, as the downloader sets it up; larger pushes still work.
+// Room for what a transfer hands over at once: twice the downloader's 1 MiB receive buffer
+// (larger pushes still work, the buffer then grows).
 constexpr std::uint64_t kReceivedPieceBytes = 2u << 20;
 
 // The most bits a block of `level` can take; the block decoder refuses longer stretches.
@@ -47,8 +48,7 @@ DecodePipeline::DecodePipeline(Options options)
   pieceBuffer_.resize(kPieceBytes);
   // Room for the most that is held before the caller waits, a received piece beyond it, and
   // half as much again of bytes already taken, so that making room (in Push) is rare.
-  const std::uint64_t held = kHeldBytesBase + kHeldBytesPerWorker * workers_.Count();
-  buffer_.reserve(held + held / 2 + kReceivedPieceBytes);
+  buffer_.reserve(HeldBytesLimit() + HeldBytesLimit() / 2 + kReceivedPieceBytes);
 }
 
 DecodePipeline::~DecodePipeline() = default;
@@ -99,9 +99,13 @@ void DecodePipeline::EndInput() {
   inputEnded_ = true;
 }
 
+std::uint64_t DecodePipeline::HeldBytesLimit() const {
+  return kHeldBytesBase + kHeldBytesPerWorker * workers_.Count();
+}
+
 bool DecodePipeline::OverBudget() const {
   const std::uint64_t held = Pushed() - std::min(Pushed(), position_ / 8);
-  return held > kHeldBytesBase + kHeldBytesPerWorker * workers_.Count();
+  return held > HeldBytesLimit();
 }
 
 std::uint64_t DecodePipeline::ConsumedOfStream() const {

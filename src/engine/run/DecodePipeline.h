@@ -92,6 +92,8 @@ class DecodePipeline {
 
   void MakeStretches();
   void PopStretch();
+  // The received bytes held beyond the position before the caller is asked to wait.
+  std::uint64_t HeldBytesLimit() const;
   std::shared_ptr<BlockStretch> NewStretch(std::uint64_t first, std::uint64_t end, int level);
   // Each step either gives the next event or moves the position and gives nothing.
   std::optional<Event> AtStreamHeader();
