@@ -43,6 +43,10 @@ function resolve(string $root, string $name, ?string &$reason): ?string
         return null;
     }
     $real = realpath($root . '/' . $relative);
+    if ($real !== false) {
+        // A fresh look at the file; is_file and filesize then share it.
+        clearstatcache(true, $real);
+    }
     if ($real === false || strncmp($real, $root . '/', strlen($root) + 1) !== 0
         || !is_file($real) || !is_readable($real)) {
         $reason = 'no such file';
@@ -74,7 +78,6 @@ foreach ($names as $name) {
         $status = $reason === 'no such file' ? 404 : 400;
         fail($status, 'Refused "' . addcslashes($name, "\0..\37") . '": ' . $reason . '.');
     }
-    clearstatcache(true, $real);
     $size = filesize($real);
     $files[] = [$real, $size];
     $total += $size;
@@ -90,10 +93,23 @@ header('Content-Type: application/octet-stream');
 header('Content-Length: ' . $total);
 header('Cache-Control: no-store');
 
+// Bytes are sent in pieces of at least CHUNK: a batch of small files then costs one write per
+// piece, not one per file.
+$pending = '';
+function send(string &$pending): void
+{
+    if ($pending !== '') {
+        echo $pending;
+        flush();
+        $pending = '';
+    }
+}
+
 foreach ($files as [$path, $size]) {
     // Files are opened one at a time: servers limit how many a process may hold open.
     $handle = fopen($path, 'rb');
     if ($handle === false) {
+        send($pending);
         exit;  // the response ends short; the client sees an incomplete transfer
     }
     // A publish may have renamed a new file over this name since Content-Length was counted;
@@ -101,6 +117,7 @@ foreach ($files as [$path, $size]) {
     $stat = fstat($handle);
     if ($stat === false || $stat['size'] !== $size) {
         fclose($handle);
+        send($pending);
         exit;
     }
     $left = $size;
@@ -109,12 +126,16 @@ foreach ($files as [$path, $size]) {
         if ($chunk === false || $chunk === '') {
             break;
         }
-        echo $chunk;
-        flush();
         $left -= strlen($chunk);
+        $pending .= $chunk;
+        if (strlen($pending) >= CHUNK) {
+            send($pending);
+        }
     }
     fclose($handle);
     if ($left > 0) {
+        send($pending);
         exit;  // the file shrank while it was sent: end short rather than send wrong bytes
     }
 }
+send($pending);
