@@ -1,7 +1,9 @@
 // Block decoding speed: our bzip2::BlockDecoder against libbz2 on the same blocks, one core.
-//   bzip2_decode_blocks prepare FILE [MB]   writes single-block streams of ~MB (default 120) of
+//   bzip2_decode_blocks prepare FILE [MB] [random]
+//                                           writes single-block streams of ~MB (default 120) of
 //                                           semi-compressible data: base64 text, repetitive
-//                                           rows and random bytes, compressed at level 9
+//                                           rows and random bytes, compressed at level 9 (or
+//                                           of random bytes only: incompressible data)
 //   bzip2_decode_blocks ours FILE           decodes every block with bzip2::BlockDecoder
 //   bzip2_decode_blocks libbz2 FILE         decodes every block with libbz2, a stream per block
 // Each decoding run prints its output size, time and MB/s (decoding only, the file already
@@ -57,8 +59,18 @@ std::string SemiCompressible(std::size_t size) {
   return data;
 }
 
-int Prepare(const char* path, std::size_t megabytes) {
-  const std::string data = SemiCompressible(megabytes * 1'000'000);
+std::string Random(std::size_t size) {
+  std::mt19937_64 random(42);
+  std::string data(size, '\0');
+  for (char& byte : data) {
+    byte = static_cast<char>(random());
+  }
+  return data;
+}
+
+int Prepare(const char* path, std::size_t megabytes, bool random) {
+  const std::string data =
+      random ? Random(megabytes * 1'000'000) : SemiCompressible(megabytes * 1'000'000);
   std::ofstream file(path, std::ios::binary);
   std::vector<char> out(kPiece + kPiece / 100 + 600);
   for (std::size_t at = 0; at < data.size(); at += kPiece) {
@@ -140,7 +152,8 @@ std::uint64_t DecodeLibbz2(const std::vector<std::vector<std::uint8_t>>& streams
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "prepare") == 0) {
-    return Prepare(argv[2], argc > 3 ? std::stoul(argv[3]) : 120);
+    return Prepare(argv[2], argc > 3 ? std::stoul(argv[3]) : 120,
+                   argc > 4 && std::strcmp(argv[4], "random") == 0);
   }
   if (argc != 3 || (std::strcmp(argv[1], "ours") != 0 && std::strcmp(argv[1], "libbz2") != 0)) {
     std::fprintf(stderr, "usage: %s prepare|ours|libbz2 FILE [MB]\n", argv[0]);

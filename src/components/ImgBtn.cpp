@@ -99,8 +99,14 @@ void TImgBtn::ShowState(State which) {
 
 void TImgBtn::SetEnabled(bool value) {
   if (value) {
-    Show(upPicture);
+    // Enabled before the first tick cut the frames (a run that ended at once): they are cut now,
+    // at the button's size, as that tick would. A strip shown whole would stretch the button to
+    // the strip, and the tick would then find the strip the wrong size for it.
+    if (!framesCut && framesCount > 1) {
+      CutFrames();
+    }
     state = Up;
+    ShowState(Up);
   } else {
     Show(disabledPicture);
     state = Disabled;
@@ -151,13 +157,17 @@ void TImgBtn::SetDisPict(const Picture& p) {
   preprocess(disabledPicture, disabledFrames);
 }
 
+void TImgBtn::CutFrames() {
+  framesCut = true;
+  preprocess(overPicture, overFrames);
+  preprocess(downPicture, downFrames);
+  preprocess(upPicture, upFrames);
+  preprocess(disabledPicture, disabledFrames);
+}
+
 void TImgBtn::OnTimer() {
   if (!framesCut) {
-    framesCut = true;
-    preprocess(overPicture, overFrames);
-    preprocess(downPicture, downFrames);
-    preprocess(upPicture, upFrames);
-    preprocess(disabledPicture, disabledFrames);
+    CutFrames();
   }
   ShowState(state);
   frameIndex = (frameIndex + 1) % framesCount;

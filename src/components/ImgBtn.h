@@ -72,6 +72,7 @@ class TImgBtn : public QWidget, public engine::Button {
   void OnMouseLeave();
   void ShowState(State which);
   void preprocess(const Picture& p, std::vector<Picture>& f);
+  void CutFrames();  // every state's picture, at the button's size
 
   Picture overPicture;
   Picture downPicture;

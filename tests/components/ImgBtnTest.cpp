@@ -213,5 +213,27 @@ TEST(ImgBtn, AssigningIntoAPictureCutsOnlyOnRequest) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
+// The start button as the form sets it up: sized by its disabled picture, an animated strip for
+// the others. A run that ends before the first tick enables it: the strip must not stretch it.
+TEST(ImgBtn, EnabledBeforeTheFirstTickShowsAFrameAtItsOwnSize) {
+  testing_support::RecordingDialogs dialogs;
+  TImgBtn button;
+  button.setObjectName("StartBtn");
+  button.SetAutoSize(true);
+  button.UpPict() = Solid(20, 60, 0xFF0000FF);  // three frames of 20x20
+  button.OverPict() = Solid(20, 60, 0xFF00FF00);
+  button.DownPict() = Solid(20, 60, 0xFFFF0000);
+  button.DisPict() = Solid(20, 20, 0xFF808080);
+  button.SetEnabled(false);
+  button.SetFramesCount(3);
+  button.SetEnabled(true);
+  EXPECT_EQ(button.size(), QSize(20, 20));
+  EXPECT_EQ(button.Shown().image.size(), QSize(20, 20));
+  button.OnTimer();
+  EXPECT_EQ(button.size(), QSize(20, 20));
+  EXPECT_EQ(button.Frames(TImgBtn::Up).size(), 3u);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
 }  // namespace
 }  // namespace components

@@ -30,8 +30,8 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
     workers.push_back(std::make_unique<TCheckerThread>(
-        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, ui_, settings.clientFolder,
-        StopToken(), Signed()));
+        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, window_,
+        settings.clientFolder, StopToken(), Signed()));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {

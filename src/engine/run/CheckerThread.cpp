@@ -18,7 +18,7 @@ constexpr std::size_t kMostBarSteps = 1000;
 
 TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
-                               UiThread& ui, std::filesystem::path clientFolder,
+                               WindowCalls& window, std::filesystem::path clientFolder,
                                std::stop_token runStop, bool sha256Only)
     : TThread(true),
       fullCheck(full),
@@ -26,7 +26,7 @@ TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mute
       nextIndex(index),
       mutex(lock),
       progressBar(bar),
-      ui_(ui),
+      window_(window),
       clientFolder_(std::move(clientFolder)),
       runStop_(std::move(runStop)),
       sha256Only_(sha256Only) {
@@ -65,7 +65,7 @@ void TCheckerThread::Check() {
       // after the pool has destroyed it. The end always reaches the bar.
       const std::size_t every = std::max<std::size_t>(1, files->size() / kMostBarSteps);
       if (entry->end || static_cast<std::size_t>(i) % every == 0) {
-        ui_.Queue([at = position, bar = progressBar] { bar->SetPosition(at); });
+        window_.Post([at = position, bar = progressBar] { bar->SetPosition(at); });
       }
     }
     if (entry->end) {
@@ -80,7 +80,7 @@ void TCheckerThread::Check() {
       entry->current = true;
       continue;
     }
-    ui_.Synchronize([this, at = position] { UpdateProgress(at); });
+    window_.Sync([this, at = position] { UpdateProgress(at); });
     if (sha256Only_) {
       Sha256Digest digest{};
       if (entry->sha256 && FileSha256(local, entry->path, digest, runStop_) &&

@@ -13,15 +13,15 @@
 #include "engine/formats/Controls.h"
 #include "engine/formats/UpdateList.h"
 #include "engine/run/Thread.h"
-#include "engine/run/UiThread.h"
+#include "engine/run/WindowCalls.h"
 
 namespace engine {
 
 class TCheckerThread : public TThread {
  public:
   TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
-                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, UiThread& ui,
-                 std::filesystem::path clientFolder, std::stop_token runStop,
+                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck,
+                 WindowCalls& window, std::filesystem::path clientFolder, std::stop_token runStop,
                  bool sha256Only = false);
   ~TCheckerThread() override;
 
@@ -43,7 +43,7 @@ class TCheckerThread : public TThread {
   std::mutex* mutex;
   ProgressBar* progressBar;
   std::int64_t position = 0;
-  UiThread& ui_;
+  WindowCalls& window_;
   std::filesystem::path clientFolder_;
   std::stop_token runStop_;
   // A launcher that checks signatures compares each file's SHA-256 instead of its MD5.

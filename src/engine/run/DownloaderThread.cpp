@@ -39,6 +39,8 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTi
   }
   LAUNCHER_CHECK(curl_global_init(CURL_GLOBAL_DEFAULT) == 0, "Units\\DownloaderThread", 366);
   tickFrequency = 1000000000;  // steady_clock ticks in nanoseconds
+  // Read here, on the window's thread, so that the run need not wait for the window to start.
+  totalMaxShown_ = settings.totalBar->Max();
   if (!createSuspended) {
     Start();
   }
@@ -59,69 +61,74 @@ std::int64_t TDownloaderThread::Tick() const {
 
 void TDownloaderThread::Sync(const std::function<void()>& fn) {
   const auto start = std::chrono::steady_clock::now();
-  ui_.Synchronize(fn);
+  window_.Sync(fn);
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
 void TDownloaderThread::Box(const std::u16string& text, const std::u16string& caption,
                             DialogIcon icon, const std::u16string& details) {
   const auto start = std::chrono::steady_clock::now();
+  window_.Settle();
   ShowMessageBox(text, caption, icon, details);
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
-void TDownloaderThread::ApplyFields() {
-  if (pendingTag_) {
-    settings.statusLabel->SetTag(*pendingTag_);
-    pendingTag_.reset();
+void TDownloaderThread::Post(std::function<void()> fn) {
+  window_.Post(std::move(fn));
+}
+
+void TDownloaderThread::ShowFields(const ShownFields& shown) {
+  const Fields& set = shown.fields;
+  if (shown.tag) {
+    settings.statusLabel->SetTag(*shown.tag);
   }
-  if (fields.filePositionSet) {
-    settings.fileBar->SetPosition(fields.filePosition);
-    fields.filePositionSet = false;
+  if (set.filePositionSet) {
+    settings.fileBar->SetPosition(set.filePosition);
   }
-  if (fields.fileMaxSet) {
-    settings.fileBar->SetMax(fields.fileMax);
-    fields.fileMaxSet = false;
+  if (set.fileMaxSet) {
+    settings.fileBar->SetMax(set.fileMax);
   }
-  if (fields.totalPositionSet) {
-    settings.totalBar->SetPosition(fields.totalPosition);
+  if (set.totalPositionSet) {
+    settings.totalBar->SetPosition(set.totalPosition);
     if (Taskbar* taskbar = *taskbarRef) {
       taskbar->SetProgressValue(settings.totalBar->Position(), settings.totalBar->Max());
     }
-    fields.totalPositionSet = false;
   }
-  if (fields.totalMaxSet) {
-    settings.totalBar->SetMax(fields.totalMax);
-    fields.totalMaxSet = false;
+  if (set.totalMaxSet) {
+    settings.totalBar->SetMax(set.totalMax);
   }
-  if (fields.statusSet) {
+  if (set.statusSet) {
     // A status taken from the message list is shown in the language the window has now: the
     // user may have switched it while the text was on its way.
-    std::u16string text = fields.status;
-    if (statusMessage_ != 0 && settings.messages->Count() > statusMessage_) {
-      text = (*settings.messages)[statusMessage_] + statusTrailing_;
+    std::u16string text = set.status;
+    if (shown.statusMessage != 0 && settings.messages->Count() > shown.statusMessage) {
+      text = (*settings.messages)[shown.statusMessage] + shown.statusTrailing;
     }
     settings.statusLabel->SetCaption(text);
-    fields.statusSet = false;
   }
-  if (fields.downloadStatusSet) {
-    settings.downloadLabel->SetCaption(fields.downloadStatus);
-    fields.downloadStatusSet = false;
+  if (set.downloadStatusSet) {
+    settings.downloadLabel->SetCaption(set.downloadStatus);
   }
-  if (fields.speedSet) {
-    settings.speedLabel->SetCaption(fields.speed);
-    fields.speedSet = false;
+  if (set.speedSet) {
+    settings.speedLabel->SetCaption(set.speed);
   }
 }
 
 void TDownloaderThread::Apply() {
-  Sync([this] { ApplyFields(); });
+  // The run goes on while the window shows what it was handed: waiting for each repaint held
+  // the transfer up by a fifth of a millisecond every time.
+  auto shown = std::make_shared<ShownFields>(
+      ShownFields{fields, std::exchange(pendingTag_, std::nullopt), statusMessage_,
+                  fields.statusSet ? statusTrailing_ : std::u16string()});
+  fields.filePositionSet = fields.fileMaxSet = fields.totalPositionSet = fields.totalMaxSet =
+      fields.statusSet = fields.downloadStatusSet = fields.speedSet = false;
+  Post([this, shown] { ShowFields(*shown); });
 }
 
 void TDownloaderThread::ApplyButtons() {
-  Sync([this] {
-    settings.startButton->SetEnabled(buttonsEnabled);
-    settings.fullCheckButton->SetEnabled(buttonsEnabled);
+  Post([this, enabled = buttonsEnabled] {
+    settings.startButton->SetEnabled(enabled);
+    settings.fullCheckButton->SetEnabled(enabled);
   });
 }
 
@@ -153,14 +160,14 @@ void TDownloaderThread::ReportFailedRun() {
 }
 
 void TDownloaderThread::SetLabelsVisible(bool download, bool speed) {
-  Sync([this, download, speed] {
+  Post([this, download, speed] {
     settings.downloadLabel->SetVisible(download);
     settings.speedLabel->SetVisible(speed);
   });
 }
 
 void TDownloaderThread::SetTaskbarState(Taskbar::State state) {
-  Sync([this, state] {
+  Post([this, state] {
     if (Taskbar* taskbar = *taskbarRef) {
       taskbar->SetProgressState(state);
     }
@@ -225,6 +232,7 @@ void TDownloaderThread::Execute() {
   files_ = &files;
   bool succeeded = false;
   bool replaced = false;
+  window_.Begin();
   try {
     curl_ = std::make_unique<CurlSession>();
     if (!curl_->Usable()) {
@@ -234,11 +242,7 @@ void TDownloaderThread::Execute() {
     }
     // A stop wakes a transfer that waits for the network at once.
     const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(curl_->multi()); });
-    Sync([this] {
-      settings.downloadLabel->SetVisible(true);
-      settings.speedLabel->SetVisible(true);
-      totalMaxShown_ = settings.totalBar->Max();
-    });
+    SetLabelsVisible(true, true);
     buttonsEnabled = false;
     ApplyButtons();
     ShowStatus(kMsgDownloadingList);
@@ -328,6 +332,7 @@ void TDownloaderThread::Execute() {
             succeeded = DownloadFiles();
             if (succeeded &&
                 IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
+              window_.Drain();  // what the window was handed (the success) shows first
               WriteSavedTimestamp(DataDatPath(settings.clientFolder, settings.gamePath),
                                   static_cast<std::int64_t>(timestamp));
               *savedTimestampRef = static_cast<std::int64_t>(timestamp);
@@ -349,6 +354,12 @@ void TDownloaderThread::Execute() {
   // A run stopped by an error skips the end steps, but not the release of its handles.
   curl_.reset();
   files_ = nullptr;
+  // What was handed to the window is shown before the run counts as ended: those calls use the
+  // run, and whoever waits for the end may then let it go.
+  try {
+    window_.Drain();
+  } catch (...) {
+  }
   outcome_ = replaced       ? RunOutcome::Replaced
              : Terminated() ? RunOutcome::Stopped
              : succeeded    ? RunOutcome::Succeeded

@@ -26,6 +26,7 @@
 #include "engine/run/StreamWriter.h"
 #include "engine/run/Thread.h"
 #include "engine/run/UiThread.h"
+#include "engine/run/WindowCalls.h"
 
 namespace engine {
 
@@ -71,14 +72,26 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
  private:
   enum class SelfOutcome { Current, DownloadFailed, Replaced };
 
+  // What one apply hands to the window: the fields set since the one before, and the message
+  // the status came from.
+  struct ShownFields {
+    Fields fields;
+    std::optional<std::int32_t> tag;
+    int statusMessage = 0;
+    std::u16string statusTrailing;
+  };
+
   // Reporting. Every wait for the window goes through Sync or Box, which keep the time it took
   // out of the speed floor's measure.
   void Sync(const std::function<void()>& fn);
+  // Hands fn to the window without waiting for it, in order with Sync. Execute ends by waiting
+  // for what it handed over, so no call outlives the run.
+  void Post(std::function<void()> fn);
   void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
            const std::u16string& details = {});
-  void ApplyFields();
+  void ShowFields(const ShownFields& shown);  // on the window's thread
   void ApplyButtons();
-  void Apply();  // ApplyFields through Synchronize
+  void Apply();  // the fields set since the last apply, through Post
   void ShowStatus(int message, const std::u16string& trailing = {});
   void ClearStatus();
   // The failed-transfer report; its details say what went wrong (the last transfer's failure
@@ -153,6 +166,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   Fields fields;
 
   UiThread& ui_;
+  WindowCalls window_{ui_};                 // every call of the run and its checkers to the window
   std::unique_ptr<CurlSession> curl_;       // while Execute runs
   std::vector<File>* files_ = nullptr;      // the list Execute works on
   StreamWriter* writer_ = nullptr;          // the writer of the transfer under way
