@@ -291,4 +291,28 @@ TEST_F(UpdateRunTest, MoreSmallFilesThanOneRequestMayNameAreFetchedInSeveralBatc
                                                       "POST /download.php"}));
 }
 
+// A batch large enough to be put in place on two threads, with one name taken by a folder: the
+// run fails naming that file, and what it leaves is whole files and no temporaries.
+TEST_F(UpdateRunTest, AFileThatCannotBePutInPlaceFailsTheRunAndLeavesOnlyWholeFiles) {
+  for (int i = 0; i < 400; ++i) {
+    files["spread" + std::to_string(i % 4) + "/f" + std::to_string(i)] = RandomBytes(50, i);
+  }
+  Publish();
+  fs::create_directories(dir / "game/spread2/f6/inside");
+  EXPECT_FALSE(harness->Run());
+  ASSERT_FALSE(harness->BoxCaptions().empty());
+  EXPECT_EQ(harness->BoxCaptions().back(), "Unable to download...");
+  EXPECT_NE(harness->BoxesText().find("spread2\\f6"), std::string::npos) << harness->BoxesText();
+  EXPECT_TRUE(fs::is_directory(dir / "game/spread2/f6/inside"));
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "game")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".part-"), std::string::npos) << entry.path();
+  }
+  for (const auto& [name, bytes] : files) {
+    if (name != "spread2/f6" && fs::is_regular_file(dir / "game" / name)) {
+      EXPECT_EQ(Local(name), bytes) << name;
+    }
+  }
+}
+
 }  // namespace

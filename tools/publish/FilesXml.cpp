@@ -96,10 +96,11 @@ std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) 
     return std::nullopt;
   }
   SilentDialogs dialogs;
-  engine::SetDialogs(&dialogs);
+  // Put back afterwards: a caller (a test's recorder) may have dialogs of its own installed.
+  engine::Dialogs* const callersDialogs = engine::SetDialogs(&dialogs);
   engine::ListResult read = engine::ParseUpdateList(
       std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  engine::SetDialogs(nullptr);
+  engine::SetDialogs(callersDialogs);
   if (!read || dialogs.failed) {
     return std::nullopt;
   }

@@ -39,8 +39,9 @@ void StderrDialogs::ShowDetailedMessageBox(const std::u16string& text,
   Print(indented + "\n");
 }
 
-void SetDialogs(Dialogs* dialogs) {
-  installed.store(dialogs ? dialogs : &defaultDialogs);
+Dialogs* SetDialogs(Dialogs* dialogs) {
+  Dialogs* const previous = installed.exchange(dialogs ? dialogs : &defaultDialogs);
+  return previous == &defaultDialogs ? nullptr : previous;
 }
 
 void SetBoxRecorder(BoxRecorder* boxRecorder) {

@@ -48,7 +48,8 @@ class BoxRecorder {
 
 // Installs the process-wide dialogs; nullptr restores the default (StderrDialogs). The caller
 // keeps ownership and keeps the object alive while it is installed.
-void SetDialogs(Dialogs* dialogs);
+// Returns the dialogs installed before (nullptr: the default ones), to put back afterwards.
+Dialogs* SetDialogs(Dialogs* dialogs);
 // Installs the process-wide recorder of boxes (nullptr: none), under the same terms.
 void SetBoxRecorder(BoxRecorder* recorder);
 

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/formats/Dialogs.h"
@@ -234,22 +237,80 @@ bool StreamWriter::Commit() {
       return false;
     }
   }
+  const std::vector<int> codes = PutInPlace();
+  std::size_t failure = ready_.size();
+  std::filesystem::path folder;
   for (std::size_t i = 0; i < ready_.size(); ++i) {
-    const ReadyFile& file = ready_[i];
-    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-      const int code = errno;
-      failedPath_ = file.listedPath;
-      const std::u16string details = Reason("Cannot put in place", file.target, code);
-      ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i));
-      Discard();
-      events_.ShowBox(failedPath_, ErrorCode(code), DialogIcon::None, details);
-      return false;
+    if (codes[i] != 0) {
+      failure = codes[i] > 0 ? std::min(failure, i) : failure;
+      continue;
     }
-    changedFolders_.insert(FolderOf(file.target));
+    const ReadyFile& file = ready_[i];
+    if (auto in = FolderOf(file.target); in != folder) {
+      folder = std::move(in);
+      changedFolders_.insert(folder);
+    }
     lastFinished_ = file.target;
+  }
+  if (failure < ready_.size()) {
+    const ReadyFile& file = ready_[failure];
+    failedPath_ = file.listedPath;
+    const std::u16string details = Reason("Cannot put in place", file.target, codes[failure]);
+    // What was put in place stays (each file is whole and checked); the rest goes.
+    std::vector<ReadyFile> left;
+    for (std::size_t i = 0; i < ready_.size(); ++i) {
+      if (codes[i] != 0) {
+        left.push_back(std::move(ready_[i]));
+      }
+    }
+    ready_ = std::move(left);
+    Discard();
+    events_.ShowBox(failedPath_, ErrorCode(codes[failure]), DialogIcon::None, details);
+    return false;
   }
   ready_.clear();
   return true;
+}
+
+std::vector<int> StreamWriter::PutInPlace() const {
+  // A rename locks the folder it is in, not the disk: a large batch goes in place on two
+  // threads, each with folders of its own. A failure stops both; files not reached keep -1.
+  constexpr std::size_t kWorthASecondThread = 256;
+  const std::size_t count = ready_.size();
+  std::vector<int> codes(count, -1);
+  std::vector<std::uint8_t> sideOf(count, 0);
+  std::atomic<bool> failed = false;
+  auto renameSide = [&](std::uint8_t side) {
+    for (std::size_t i = 0; i < count && !failed.load(std::memory_order_relaxed); ++i) {
+      if (sideOf[i] != side) {
+        continue;
+      }
+      if (::rename(ready_[i].temporary.c_str(), ready_[i].target.c_str()) == 0) {
+        codes[i] = 0;
+      } else {
+        codes[i] = errno;
+        failed = true;
+      }
+    }
+  };
+  if (count < kWorthASecondThread || std::thread::hardware_concurrency() < 2) {
+    renameSide(0);
+    return codes;
+  }
+  // Each new folder goes to the side with fewer files so far.
+  std::unordered_map<std::string, std::uint8_t> sides;
+  std::array<std::size_t, 2> files{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [at, added] =
+        sides.try_emplace(FolderOf(ready_[i].target).native(), files[0] <= files[1] ? 0 : 1);
+    sideOf[i] = at->second;
+    ++files[at->second];
+  }
+  {
+    const std::jthread other([&] { renameSide(1); });
+    renameSide(0);
+  }
+  return codes;
 }
 
 void StreamWriter::Discard() {

@@ -147,6 +147,8 @@ class StreamWriter {
     std::u16string listedPath;
   };
   std::vector<ReadyFile> ready_;  // finished, waiting for Commit
+  // Renames the ready files; for each, 0, the errno of its failed rename, or -1 when not tried.
+  std::vector<int> PutInPlace() const;
   std::filesystem::path lastFinished_;
   std::set<std::filesystem::path> changedFolders_;  // received a name: flushed at the end
   std::u16string failedPath_;
