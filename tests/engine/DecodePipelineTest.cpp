@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bzip2/AnyBlockDecoder.h"
 #include "bzip2/Bits.h"
+#include "engine/run/BlockWorkers.h"
 #include "support/FaultyServer.h"
 
 namespace engine {
@@ -238,6 +240,29 @@ TEST(DecodePipeline, AStopBreaksOffABlockThatIsBeingDecoded) {
     pipeline.EndInput();
     EXPECT_EQ(pipeline.Next(DecodePipeline::Wait::UntilDone), Event::Stopped)
         << workers << " workers";
+  }
+}
+
+TEST(DecodePipeline, AStoppedRunStartsNoBlockOfAWorkersJob) {
+  // A job of a worker may hold hundreds of blocks, and starting one undoes its whole transform.
+  // Once stopped, a stretch is given up before its start, whatever its bits: a block, or bits
+  // that would fail to start (which, started, would read as damaged instead of stopped).
+  const std::string zeros = Bzip2(std::string(1u << 20, '\0'));
+  const std::string garbage(64, '\x5A');
+  for (const std::string* bytes : {&zeros, &garbage}) {
+    BlockStretch stretch;
+    stretch.bytes.assign(bytes->begin() + 4, bytes->end());  // past the stream header
+    stretch.first = 32;
+    stretch.end = bytes->size() * 8;
+    stretch.openEnd = true;
+    std::stop_source stop;
+    stop.request_stop();
+    bzip2::AnyBlockDecoder decoder;
+    std::vector<std::uint8_t> scratch(1u << 16);
+    DecodeStretch(decoder, scratch, stretch, stop.get_token());
+    EXPECT_TRUE(stretch.stopped);
+    EXPECT_NE(stretch.result, bzip2::Result::End);
+    EXPECT_TRUE(stretch.output.empty());
   }
 }
 

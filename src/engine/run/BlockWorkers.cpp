@@ -27,6 +27,16 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
   output.clear();
   stretch.large = false;
   stretch.stopped = false;
+  // Starting a block already undoes its whole transform: a stopped run skips that too, or a job
+  // of many blocks would hold the stop up by one transform per block.
+  if (stop.stop_requested()) {
+    stretch.stopped = true;
+    stretch.result = bzip2::Result::Error;
+    stretch.libraryResult = 0;
+    stretch.ranOutOfBits = false;
+    stretch.unsupported = false;
+    return;
+  }
   bzip2::Result result = decoder.Start(bits, stretch.level,
                                        stretch.openEnd ? bzip2::AnyBlockDecoder::EndRule::AtMost
                                                        : bzip2::AnyBlockDecoder::EndRule::Exact);
