@@ -43,7 +43,7 @@ void WindowCalls::Post(std::function<void()> fn) {
   Sync(fn);
 }
 
-void WindowCalls::WaitForLoop() {
+void WindowCalls::Settle() {
   bool running = false;
   {
     const std::lock_guard lock(mutex_);
@@ -54,12 +54,8 @@ void WindowCalls::WaitForLoop() {
   }
 }
 
-void WindowCalls::Settle() {
-  WaitForLoop();
-}
-
 void WindowCalls::Sync(const std::function<void()>& fn) {
-  WaitForLoop();
+  Settle();
   ui_.Synchronize(fn);
 }
 

@@ -29,6 +29,7 @@ class WindowCalls {
   // Runs fn on the window's thread after everything handed over before, and waits for it.
   void Sync(const std::function<void()>& fn);
   // Before something reaches the window another way (a dialog): what was handed over goes first.
+  // Waits only until the window's loop runs (the held calls are then queued).
   void Settle();
   // Waits until every call handed over has run; the object may go after that.
   void Drain() {
@@ -39,7 +40,6 @@ class WindowCalls {
   static constexpr int kMostNotTaken = 256;
 
   void QueueLocked(std::function<void()> fn);  // mutex_ held
-  void WaitForLoop();
 
   UiThread& ui_;
   std::mutex mutex_;
