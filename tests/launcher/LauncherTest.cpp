@@ -293,18 +293,38 @@ class DurabilityTrace {
     return checked;
   }
 
-  // An fsync of `path`, or a flush of a whole file system, strictly between two lines.
+  // An fsync of `path`, or a flush of a whole file system, that ended strictly between two
+  // lines. A call that another thread's call interrupted in the trace is split in two: its
+  // start ("<unfinished ...>", with the arguments) and, on a later line, its end ("<... syncfs
+  // resumed>) = 0"); it counts where it ended.
   bool FlushBetween(std::size_t after, std::size_t before, const std::string& path) const {
     for (std::size_t j = after + 1; j < before && j < lines_.size(); ++j) {
-      const std::string& line = lines_[j];
-      if ((line.find("syncfs(") != std::string::npos ||
-           (line.find("fsync(") != std::string::npos &&
-            line.find("<" + path + ">") != std::string::npos)) &&
-          line.find(") = 0") != std::string::npos) {
+      std::string line = lines_[j];
+      if (line.find(") = 0") == std::string::npos) {
+        continue;
+      }
+      if (line.find(" resumed>") != std::string::npos) {
+        line = StartOf(j) + line;
+      }
+      if (line.find("syncfs(") != std::string::npos ||
+          (line.find("fsync(") != std::string::npos &&
+           line.find("<" + path + ">") != std::string::npos)) {
         return true;
       }
     }
     return false;
+  }
+
+  // The start of the call that line `end` finishes: the last "<unfinished ...>" of its thread.
+  std::string StartOf(std::size_t end) const {
+    const std::string thread = lines_[end].substr(0, lines_[end].find(' '));
+    for (std::size_t j = end; j-- > 0;) {
+      if (lines_[j].starts_with(thread + " ") &&
+          lines_[j].find("<unfinished ...>") != std::string::npos) {
+        return lines_[j];
+      }
+    }
+    return {};
   }
 
   std::size_t Size() const { return lines_.size(); }
