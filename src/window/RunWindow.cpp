@@ -239,11 +239,13 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
     }
   });
   MainForm->SetCompositing(compositor.Active());
-  MainForm->show();
+  // The foreground form starts the run as it is made: both windows are shown after that, so
+  // that the run does not wait for the background window to reach the display.
   MainFormFG = new TMainForm(environment, MainForm);
   MainFormFG->FormCreate();
   MainFormFG->SetCompositing(compositor.Active());
   MainFormFG->move(MainForm->pos());
+  MainForm->show();
   MainFormFG->show();
   MainFormFG->raise();
 
