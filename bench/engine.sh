@@ -7,7 +7,8 @@
 #   3. fresh install of a mixed ~200 MB client (one big file, dozens of medium ones, 2,000
 #      small ones) against all its published streams concatenated and decoded once by
 #      `bzip2 -dc | md5sum` (pure one-core decoding, no per-file cost)
-#   4. 10,000 small files against one file of the same total compressed size
+#   4. 10,000 small files against one file of the same total compressed size, and against
+#      the bare cost of creating them (`tar x` of the same files, then one flush)
 #   5. peak resident memory of the launcher during 3
 # The server is PHP's built-in server with the real download.php.
 #   bench/engine.sh [SCALE]   (SCALE 1 = the sizes above; 0.25 for a quick look; RUNS=5)
@@ -104,6 +105,12 @@ head -c "$compressed" /dev/urandom >"$work/one/one.bin"
 setup "$work/one" one "$work/one-player"
 alternate small "$(fresh "$work/one-player")" "'$work/one-player/launcher' --headless" \
   "$(fresh "$work/small-player")" "'$work/small-player/launcher' --headless"
+# What creating the files costs by itself: the same files unpacked from a plain tar archive,
+# then flushed to the disk once, as the launcher flushes a batch.
+tar cf "$work/small.tar" -C "$work/small" .
+alternate small-floor "rm -rf '$work/unpacked'; mkdir '$work/unpacked'" \
+  "tar xf '$work/small.tar' -C '$work/unpacked' && sync -f '$work/unpacked'" \
+  "$(fresh "$work/small-player")" "'$work/small-player/launcher' --headless"
 
 cores=$(nproc)
 echo
@@ -113,5 +120,6 @@ echo "2. one 120 MB file, launcher against curl|lbzip2 -n$cores|md5sum: $(ratio 
 echo "   launcher against curl|bzip2|md5sum: $(ratio big-bzip2) (goal: at least 1.8x on two cores)"
 echo "3. mixed client, launcher against its streams through bzip2 -dc|md5sum: $(ratio mixed) (goal: at least 1.6x)"
 echo "4. $small small files against one file of their compressed size: $(ratio small) (goal: at least 0.85x)"
+echo "   against unpacking them from a plain tar and flushing the disk once: $(ratio small-floor)"
 awk -v k="$rss_kb" -v c="$cores" 'BEGIN {
   printf "5. peak resident memory during 3: %.1f MB (goal: at most %d MB)\n", k / 1000, 64 + 16 * c }'
