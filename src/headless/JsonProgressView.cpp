@@ -43,8 +43,11 @@ void JsonProgressView::StatusChanged() {
     }
   }
   if (phase != phase_) {
-    if (heldBack_) {
-      ReportProgress();  // the bars still show where the phase ended
+    // A change of the bars not reported yet, held back or still settling, is reported now: the
+    // bars still show where the phase ended. The run's calls do not wait for the window, so
+    // the next phase's status may come before the settling of the last change of this one.
+    if (phase_ != Phase::None && (heldBack_ || settling_)) {
+      ReportProgress();
     }
     phase_ = phase;
     phaseReported_ = false;

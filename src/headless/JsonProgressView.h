@@ -3,8 +3,8 @@
 // (JsonEvents) on stdout instead of lines and a bar. Every new status is a "status" event; while
 // the list is fetched, the files are checked or the files are downloaded, the bars become
 // "progress" events: at most one a tenth of a second, but each phase's first at once and its last
-// (when it was held back) as the phase ends, so that a script sees where each phase began and
-// ended.
+// (when it was not reported yet) as the phase ends, so that a script sees where each phase began
+// and ended.
 
 #include <chrono>
 #include <cstdint>

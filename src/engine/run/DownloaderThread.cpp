@@ -82,6 +82,17 @@ void TDownloaderThread::ShowFields(const ShownFields& shown) {
   if (shown.tag) {
     settings.statusLabel->SetTag(*shown.tag);
   }
+  // The status first: it names what the bars that follow belong to (the terminal's progress
+  // events tell a script which phase a bar's values are of by it).
+  if (set.statusSet) {
+    // A status taken from the message list is shown in the language the window has now: the
+    // user may have switched it while the text was on its way.
+    std::u16string text = set.status;
+    if (shown.statusMessage != 0 && settings.messages->Count() > shown.statusMessage) {
+      text = (*settings.messages)[shown.statusMessage] + shown.statusTrailing;
+    }
+    settings.statusLabel->SetCaption(text);
+  }
   if (set.filePositionSet) {
     settings.fileBar->SetPosition(set.filePosition);
   }
@@ -96,15 +107,6 @@ void TDownloaderThread::ShowFields(const ShownFields& shown) {
   }
   if (set.totalMaxSet) {
     settings.totalBar->SetMax(set.totalMax);
-  }
-  if (set.statusSet) {
-    // A status taken from the message list is shown in the language the window has now: the
-    // user may have switched it while the text was on its way.
-    std::u16string text = set.status;
-    if (shown.statusMessage != 0 && settings.messages->Count() > shown.statusMessage) {
-      text = (*settings.messages)[shown.statusMessage] + shown.statusTrailing;
-    }
-    settings.statusLabel->SetCaption(text);
   }
   if (set.downloadStatusSet) {
     settings.downloadLabel->SetCaption(set.downloadStatus);
