@@ -1,9 +1,11 @@
 // Block decoding speed: our bzip2::BlockDecoder against libbz2 on the same blocks, one core.
-//   bzip2_decode_blocks prepare FILE [MB] [random]
+//   bzip2_decode_blocks prepare FILE [MB] [random|mixed] [BYTES]
 //                                           writes single-block streams of ~MB (default 120) of
 //                                           semi-compressible data: base64 text, repetitive
 //                                           rows and random bytes, compressed at level 9 (or
-//                                           of random bytes only: incompressible data)
+//                                           of random bytes only: incompressible data), each
+//                                           of BYTES input bytes (default: a whole block; 1500
+//                                           measures the fixed cost of small files' blocks)
 //   bzip2_decode_blocks ours FILE           decodes every block with bzip2::BlockDecoder
 //   bzip2_decode_blocks libbz2 FILE         decodes every block with libbz2, a stream per block
 // Each decoding run prints its output size, time and MB/s (decoding only, the file already
@@ -68,13 +70,13 @@ std::string Random(std::size_t size) {
   return data;
 }
 
-int Prepare(const char* path, std::size_t megabytes, bool random) {
+int Prepare(const char* path, std::size_t megabytes, bool random, std::size_t piece) {
   const std::string data =
       random ? Random(megabytes * 1'000'000) : SemiCompressible(megabytes * 1'000'000);
   std::ofstream file(path, std::ios::binary);
-  std::vector<char> out(kPiece + kPiece / 100 + 600);
-  for (std::size_t at = 0; at < data.size(); at += kPiece) {
-    const std::size_t size = std::min(kPiece, data.size() - at);
+  std::vector<char> out(piece + piece / 100 + 600);
+  for (std::size_t at = 0; at < data.size(); at += piece) {
+    const std::size_t size = std::min(piece, data.size() - at);
     auto outSize = static_cast<unsigned>(out.size());
     if (BZ2_bzBuffToBuffCompress(out.data(), &outSize, const_cast<char*>(data.data() + at),
                                  static_cast<unsigned>(size), 9, 0, 0) != BZ_OK) {
@@ -152,8 +154,13 @@ std::uint64_t DecodeLibbz2(const std::vector<std::vector<std::uint8_t>>& streams
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "prepare") == 0) {
+    const std::size_t piece = argc > 5 ? std::stoul(argv[5]) : kPiece;
+    if (piece == 0 || piece > kPiece) {
+      std::fprintf(stderr, "a stream holds 1 to %zu input bytes\n", kPiece);
+      return 2;
+    }
     return Prepare(argv[2], argc > 3 ? std::stoul(argv[3]) : 120,
-                   argc > 4 && std::strcmp(argv[4], "random") == 0);
+                   argc > 4 && std::strcmp(argv[4], "random") == 0, piece);
   }
   if (argc != 3 || (std::strcmp(argv[1], "ours") != 0 && std::strcmp(argv[1], "libbz2") != 0)) {
     std::fprintf(stderr, "usage: %s prepare|ours|libbz2 FILE [MB]\n", argv[0]);
