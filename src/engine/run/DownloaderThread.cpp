@@ -82,8 +82,8 @@ void TDownloaderThread::ShowFields(const ShownFields& shown) {
   if (shown.tag) {
     settings.statusLabel->SetTag(*shown.tag);
   }
-  // The status first: it names what the bars that follow belong to (the terminal's progress
-  // events tell a script which phase a bar's values are of by it).
+  // The status before the bars: it says which phase their values belong to, and the terminal's
+  // progress view reads the phase from it.
   if (set.statusSet) {
     // A status taken from the message list is shown in the language the window has now: the
     // user may have switched it while the text was on its way.
