@@ -163,7 +163,9 @@ int main(int argc, char** argv) {
                    argc > 4 && std::strcmp(argv[4], "random") == 0, piece);
   }
   if (argc != 3 || (std::strcmp(argv[1], "ours") != 0 && std::strcmp(argv[1], "libbz2") != 0)) {
-    std::fprintf(stderr, "usage: %s prepare|ours|libbz2 FILE [MB]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s prepare FILE [MB] [random|mixed] [BYTES] | ours FILE | libbz2 FILE\n",
+                 argv[0]);
     return 2;
   }
   const auto streams = Load(argv[2]);
