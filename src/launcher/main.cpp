@@ -100,9 +100,16 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
   // One launcher per client folder: a second one would work on the same files, and each run
   // removes the temporary files it finds there.
   std::optional<platform::FolderLock> lock;
-  if (platform::FolderLock::TryLock(folder, lock) == platform::FolderLock::Status::HeldElsewhere) {
-    const std::string text = "Another launcher is already running in " + folder.string() +
-                             ". Wait until it has finished, or close it, and start again.";
+  const platform::FolderLock::Status locked = platform::FolderLock::TryLock(folder, lock);
+  if (locked == platform::FolderLock::Status::HeldElsewhere ||
+      locked == platform::FolderLock::Status::NotAFile) {
+    const std::string text =
+        locked == platform::FolderLock::Status::HeldElsewhere
+            ? "Another launcher is already running in " + folder.string() +
+                  ". Wait until it has finished, or close it, and start again."
+            : "The launcher cannot lock " + (folder / platform::FolderLock::kFileName).string() +
+                  ": a link or a folder stands there instead of a file. Remove it and start "
+                  "again.";
 #ifdef LAUNCHER_WITH_WINDOW
     if (windowed) {
       window::ShowStartupError(argc, argv, "Error", QString::fromStdString(text));

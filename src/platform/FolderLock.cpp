@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,20 @@ namespace platform {
 
 FolderLock::Status FolderLock::TryLock(const std::filesystem::path& folder,
                                        std::optional<FolderLock>& lock) {
+  const std::filesystem::path file = folder / kFileName;
   // Close-on-exec: a launcher that replaces itself gives the lock up with its old image, and
-  // the game it starts never holds it.
-  const int fd =
-      ::open((folder / kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // the game it starts never holds it. No following links, and no waiting for a pipe's other
+  // end: whatever stands there is looked at, never through.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
-    return Status::Unavailable;
+    struct stat status {};
+    const bool somethingElse = ::lstat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    return somethingElse ? Status::NotAFile : Status::Unavailable;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return Status::NotAFile;
   }
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) {

@@ -12,10 +12,19 @@ class FolderLock {
   // The lock file's name inside the folder.
   static constexpr const char* kFileName = ".launcher.lock";
 
-  enum class Status { Locked, HeldElsewhere, Unavailable };
+  enum class Status {
+    Locked,
+    HeldElsewhere,
+    // The lock file cannot be made (a read-only folder), so nobody can hold it; the caller
+    // decides.
+    Unavailable,
+    // Something other than a plain file stands at the lock file's name (a link, a folder, a
+    // pipe). Nobody could hold a lock there, and going on unlocked would let two launchers work
+    // on the same files, so it is not taken for an unavailable lock.
+    NotAFile,
+  };
 
-  // Tries to take the folder's lock without waiting. Unavailable: the lock file cannot be made
-  // (a read-only folder), so nobody can hold it; the caller decides.
+  // Tries to take the folder's lock without waiting.
   static Status TryLock(const std::filesystem::path& folder, std::optional<FolderLock>& lock);
 
   FolderLock(FolderLock&& other) noexcept;

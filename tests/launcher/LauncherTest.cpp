@@ -212,6 +212,30 @@ TEST_F(LauncherTest, ASecondLauncherInTheSameFolderSaysSoAndEnds) {
   EXPECT_EQ(first.Wait(5s).exitCode, 1);
 }
 
+// A link or a folder at the lock file's name would let a second launcher work unlocked beside
+// the first (and remove its temporaries): the launcher refuses to start instead.
+TEST_F(LauncherTest, ALockFileThatIsNotAFileStopsTheLauncher) {
+  FaultyServer server;
+  Configure(launcher, server.BaseUrl());
+  const fs::path lockFile = dir / "game" / ".launcher.lock";
+  for (const bool asLink : {true, false}) {
+    SCOPED_TRACE(asLink ? "link" : "folder");
+    fs::remove_all(lockFile);
+    if (asLink) {
+      fs::create_symlink(dir / "elsewhere", lockFile);
+    } else {
+      fs::create_directory(lockFile);
+    }
+    const auto result = RunProcess({launcher.string(), "--headless"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Error: The launcher cannot lock " + lockFile.string() +
+                              ": a link or a folder stands there instead of a file. Remove it "
+                              "and start again.\n");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  }
+}
+
 // No list, however it is made, may cost the player more than 256 MB: the parser works within
 // a memory budget. (Sanitizers multiply memory use; only a plain build can measure it.)
 TEST_F(LauncherTest, AHostileListCostsBoundedMemory) {
