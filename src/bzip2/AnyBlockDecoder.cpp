@@ -7,9 +7,9 @@ namespace bzip2 {
 Result AnyBlockDecoder::Start(const BlockBits& bits, int level, EndRule rule) {
   usingLibrary_ = false;
   const Result result = own_.Start(bits, level, rule);
-  if (result == Result::Error && own_.Unsupported() && rule == EndRule::Exact) {
+  if (result == Result::Error && own_.Unsupported()) {
     usingLibrary_ = true;
-    return library_.Start(bits, level);
+    return library_.Start({bits.bytes, bits.first, own_.EndBit()}, level);
   }
   return result;
 }

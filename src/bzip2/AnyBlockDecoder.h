@@ -11,13 +11,13 @@ class AnyBlockDecoder {
  public:
   using EndRule = BlockDecoder::EndRule;
 
-  // libbz2 needs the block's exact end: a randomised block with an open end gives Error, with
-  // Unsupported() true.
+  // Ours reads a randomised block to its end, and libbz2 decodes exactly those bits: with an
+  // open end too, the block ends where its end-of-block symbol does.
   Result Start(const BlockBits& bits, int level, EndRule rule = EndRule::Exact);
   Result Read(std::span<std::uint8_t> out, std::size_t& produced);
   std::uint64_t EndBit() const { return own_.EndBit(); }
   bool RanOutOfBits() const { return !usingLibrary_ && own_.RanOutOfBits(); }
-  bool Unsupported() const { return own_.Unsupported(); }
+  bool DecodedByLibrary() const { return usingLibrary_; }
   // What libbz2 says of a block that failed (ours fails only where libbz2 says BZ_DATA_ERROR).
   int LibraryResult() const;
 

@@ -70,10 +70,9 @@ Result BlockDecoder::Begin(const BlockBits& bits, int level, EndRule rule, BitRe
     return Fail("no block magic");
   }
   storedCrc_ = reader.Read(32);
-  if (reader.Read(1) != 0) {
-    unsupported_ = true;
-    return Fail("randomised block (left to libbz2)");
-  }
+  // A randomised block is coded as any other up to its last stage: it is read to its end, so that
+  // the caller learns where it ends, and only its output is left to libbz2.
+  const bool randomised = reader.Read(1) != 0;
   const std::uint32_t origin = reader.Read(24);
 
   // Which byte values occur: 16 ranges of 16, and a bit per value of each range that is marked.
@@ -109,6 +108,10 @@ Result BlockDecoder::Begin(const BlockBits& bits, int level, EndRule rule, BitRe
   if (origin >= columnSize_) {
     return Fail("origin row " + std::to_string(origin) + " is past the block's " +
                 std::to_string(columnSize_) + " bytes");
+  }
+  if (randomised) {
+    unsupported_ = true;
+    return Fail("randomised block (its output is left to libbz2)");
   }
 
   transform_.Undo(columnSize_, counts_, origin);

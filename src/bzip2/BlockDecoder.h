@@ -41,8 +41,8 @@ class BlockDecoder {
   // the block before the final run-length stage). Ok: the bits are exactly one valid block (every
   // bit used, the end-of-block symbol is the last thing in `bits`, all fields within their
   // bounds); Error otherwise (ErrorText() says what). A block marked as randomised (the old
-  // format's randomisation bit) gives Error with Unsupported() true, so the caller can fall back
-  // to libbz2.
+  // format's randomisation bit) is read to its end like any other, then gives Error with
+  // Unsupported() true and EndBit() set, so the caller can hand exactly its bits to libbz2.
   //
   // With EndRule::AtMost the block may end anywhere up to bits.end: EndBit() then says where
   // its end-of-block symbol ended, which is where whatever follows the block begins. Either

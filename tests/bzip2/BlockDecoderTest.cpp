@@ -293,7 +293,7 @@ TEST(BlockDecoder, RefusesBitsThatAreNotExactlyOneBlock) {
   EXPECT_EQ(Decode(decoder, block, 9).result, Result::End);  // and the block itself is fine
 }
 
-TEST(BlockDecoder, LeavesRandomisedBlocksToLibbz2) {
+TEST(BlockDecoder, LeavesRandomisedBlocksToLibbz2OnceItKnowsWhereTheyEnd) {
   assembler::HandMadeBlock made = assembler::Transform("hello");
   made.randomised = true;
   const std::string stream = Text(assembler::Stream(made));
@@ -302,6 +302,12 @@ TEST(BlockDecoder, LeavesRandomisedBlocksToLibbz2) {
   BlockDecoder decoder;
   EXPECT_EQ(decoder.Start(found->block, found->level), Result::Error);
   EXPECT_TRUE(decoder.Unsupported());
+  // With an open end, the block is still read to its end-of-block symbol.
+  EXPECT_EQ(decoder.Start({found->block.bytes, found->block.first, stream.size() * 8}, found->level,
+                          BlockDecoder::EndRule::AtMost),
+            Result::Error);
+  EXPECT_TRUE(decoder.Unsupported());
+  EXPECT_EQ(decoder.EndBit(), found->block.end);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "bzip2/AnyBlockDecoder.h"
 #include "bzip2/Bits.h"
+#include "bzip2/BlockAssembler.h"
+#include "bzip2/Crc.h"
 #include "engine/run/BlockWorkers.h"
 #include "support/FaultyServer.h"
 
@@ -204,6 +207,84 @@ TEST(DecodePipeline, FaultsAreReportedWhereTheyAreAsLibbz2Would) {
         EXPECT_EQ(t.troubleOffset, c.troubleOffset);
       }
       EXPECT_EQ(t.streams.size(), c.streams);
+    }
+  }
+}
+
+// What libbz2 makes of a whole stream, up to where it stops: its output, and whether it ended.
+std::string Libbz2Output(const std::vector<std::uint8_t>& stream, bool& ended) {
+  bz_stream z{};
+  EXPECT_EQ(BZ2_bzDecompressInit(&z, 0, 0), BZ_OK);
+  std::vector<char> input(stream.begin(), stream.end());
+  z.next_in = input.data();
+  z.avail_in = static_cast<unsigned>(input.size());
+  std::string output;
+  std::vector<char> buffer(1 << 16);
+  int status = BZ_OK;
+  do {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<unsigned>(buffer.size());
+    status = BZ2_bzDecompress(&z);
+    output.append(buffer.data(), buffer.size() - z.avail_out);
+  } while (status == BZ_OK && z.avail_out == 0);
+  BZ2_bzDecompressEnd(&z);
+  ended = status == BZ_STREAM_END;
+  return output;
+}
+
+// A block of the old randomised kind whose symbols spell a block mark `marks` times over. Each
+// of those marks is a place where the block might end as far as the marks tell; only the block's
+// own end-of-block symbol says where it does. Its output is libbz2's to make (the randomisation
+// is undone there), so libbz2 also says what the block's CRC must be.
+std::string RandomisedBlockHoldingMarks(int marks) {
+  // 62 byte values in use make 64 symbols, each coded in 6 bits: a mark is eight symbols, each a
+  // move-to-front position plus one.
+  std::vector<std::uint8_t> list(62);
+  std::iota(list.begin(), list.end(), std::uint8_t{0});
+  bzip2::assembler::HandMadeBlock block;
+  block.randomised = true;
+  for (int m = 0; m < marks; ++m) {
+    for (int k = 0; k < 8; ++k) {
+      const auto symbol = static_cast<std::size_t>((bzip2::kBlockMagic >> (42 - 6 * k)) & 63);
+      const std::uint8_t byte = list[symbol - 1];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(symbol - 1));
+      list.insert(list.begin(), byte);
+      block.column.push_back(byte);
+    }
+  }
+  for (std::uint8_t value = 0; value < 62; ++value) {
+    block.column.push_back(value);  // every value in use, whatever the pattern moved
+  }
+  bool ended = false;
+  const std::string output = Libbz2Output(bzip2::assembler::Stream(block), ended);
+  EXPECT_FALSE(ended);  // no CRC yet
+  bzip2::BlockCrc crc;
+  crc.Update({reinterpret_cast<const std::uint8_t*>(output.data()), output.size()});
+  block.crc = crc.Value();
+  const std::vector<std::uint8_t> stream = bzip2::assembler::Stream(block);
+  return std::string(stream.begin(), stream.end());
+}
+
+TEST(DecodePipeline, ARandomisedBlockDecodesAsLibbz2DoesHoweverManyMarksItHolds) {
+  for (const int marks : {1, 64, 200}) {
+    SCOPED_TRACE(testing::Message() << marks << " marks inside the block");
+    const std::string stream = RandomisedBlockHoldingMarks(marks);
+    bool ended = false;
+    const std::string expected =
+        Libbz2Output(std::vector<std::uint8_t>(stream.begin(), stream.end()), ended);
+    ASSERT_TRUE(ended);
+    std::vector<bzip2::MagicFind> finds;
+    bzip2::MagicScanner().Scan(
+        {reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()}, finds);
+    ASSERT_GE(finds.size(), static_cast<std::size_t>(marks) + 2);  // the block's, its end's
+    const std::string response = stream + Bzip2("after");
+    for (const unsigned workers : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      const Transcript t = Decode(response, 5, 2, workers);
+      EXPECT_EQ(t.last, Event::InputEnded);
+      ASSERT_EQ(t.streams.size(), 2u);
+      EXPECT_TRUE(t.streams[0] == expected);
+      EXPECT_EQ(t.streams[1], "after");
     }
   }
 }

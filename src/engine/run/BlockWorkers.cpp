@@ -34,7 +34,6 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
     stretch.result = bzip2::Result::Error;
     stretch.libraryResult = 0;
     stretch.ranOutOfBits = false;
-    stretch.unsupported = false;
     return;
   }
   bzip2::Result result = decoder.Start(bits, stretch.level,
@@ -65,7 +64,6 @@ void DecodeStretch(bzip2::AnyBlockDecoder& decoder, std::span<std::uint8_t> scra
   stretch.result = result;
   stretch.libraryResult = decoder.LibraryResult();
   stretch.ranOutOfBits = decoder.RanOutOfBits();
-  stretch.unsupported = decoder.Unsupported();
   if (result != bzip2::Result::End) {
     output = {};
     stretch.large = false;

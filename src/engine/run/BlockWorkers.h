@@ -41,7 +41,6 @@ struct BlockStretch {
   int libraryResult = 0;
   std::uint32_t crc = 0;  // the block's stored CRC
   bool ranOutOfBits = false;
-  bool unsupported = false;
   bool stopped = false;    // the decode was given up because the run was stopped
   bool large = false;      // the output passed what may be kept and was not kept
   bool lastOfJob = false;  // the last stretch of what a worker takes at once

@@ -394,37 +394,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
     }
     return TakeBlock(stretch);
   }
-  if (stretch->unsupported) {
-    return DecodeHereByMarks();
-  }
   if (stretch->ranOutOfBits && limit < longest) {
     return final ? Event::InputEnded : Event::NeedInput;  // cut short, or more is to come
   }
   return Trouble(Event::Damaged, position_, stretch->libraryResult);
-}
-
-std::optional<DecodePipeline::Event> DecodePipeline::DecodeHereByMarks() {
-  // libbz2 decodes the old randomised blocks, and only to an exact end: the block is tried up
-  // to each of the next marks in turn.
-  constexpr std::size_t kMostMarksTried = 64;
-  for (std::size_t k = 1; k <= kMostMarksTried; ++k) {
-    if (k >= finds_.size()) {
-      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
-    }
-    const std::uint64_t end = finds_[k].bit;
-    if (end - position_ > MaxBlockBits(level_)) {
-      break;
-    }
-    auto stretch = NewStretch(position_, end, level_);
-    DecodeStretch(*inlineDecoder_, pieceBuffer_, *stretch, options_.stop);
-    if (stretch->stopped) {
-      return Event::Stopped;
-    }
-    if (stretch->result == bzip2::Result::End) {
-      return TakeBlock(stretch);
-    }
-  }
-  return Trouble(Event::Damaged, position_, BZ_DATA_ERROR);
 }
 
 std::optional<DecodePipeline::Event> DecodePipeline::StreamPiece() {

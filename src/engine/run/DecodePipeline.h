@@ -100,7 +100,6 @@ class DecodePipeline {
   std::optional<Event> AtBlockOrEnd(Wait wait);
   std::optional<Event> TakeBlock(const std::shared_ptr<BlockStretch>& stretch);
   std::optional<Event> DecodeHere();
-  std::optional<Event> DecodeHereByMarks();
   std::optional<Event> StreamPiece();
   Event Trouble(Event event, std::uint64_t bit, int libraryResult);
   void DropFindsBefore(std::uint64_t bit);
