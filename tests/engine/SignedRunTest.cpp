@@ -61,6 +61,9 @@ class SignedRunTest : public ::testing::Test {
     options.critical = {"bin/*"};
     options.signKeys = std::move(signKeys);
     options.self = self;
+    // The stand-in launcher (/bin/true) trusts no key, which launcher-publish refuses for a
+    // signed list.
+    options.force = self.has_value();
     publish::Publish(options);
   }
 

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <sstream>
 
+#include "LauncherImage.h"
 #include "engine/formats/ListSignatures.h"
 #include "engine/formats/ListVerification.h"
 #include "engine/formats/PublicKey.h"
@@ -155,7 +157,10 @@ TEST_F(SignedPublishTest, EveryKeySignsTheListOnceAndOpensslAgrees) {
 }
 
 TEST_F(SignedPublishTest, EveryEntryCarriesTheSha256OfItsContents) {
-  fs::copy_file("/bin/true", client / "launcher");
+  const auto trusted = engine::SigningKey::ReadFile(one);
+  ASSERT_TRUE(trusted.HasValue());
+  WriteFile(client / "launcher",
+            LauncherImage(std::nullopt, engine::EncodeTrustedKeys(std::vector{trusted->Public()})));
   Publish({"--self", "launcher", "--sign-key", one});
   const auto sums = RunProcess(
       {"/bin/sh", "-ec", "cd \"$1\" && sha256sum launcher a.dat data/b.dat", "sh", client});
@@ -264,6 +269,44 @@ TEST_F(SignedPublishTest, ExpiryMovesWithEveryPublishThatSetsIt) {
     }
     EXPECT_EQ(SignatureLines(out),
               (std::vector<SignatureLine>{Signed(one, list), Signed(one, previous)}));
+  }
+}
+
+TEST_F(SignedPublishTest, TheExpiryIsPrintedAsADateInUtc) {
+  const auto result = Publish({"--sign-key", one, "--expires", "30"});
+  const auto expires = ParseList(List()).list.expires;
+  ASSERT_TRUE(expires);
+  const std::time_t time = static_cast<std::time_t>(*expires);
+  std::tm parts{};
+  ASSERT_NE(::gmtime_r(&time, &parts), nullptr);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &parts);
+  EXPECT_NE(result.out.find(std::string("Expires ") + date + " UTC (in 30 days)\n"),
+            std::string::npos)
+      << result.out;
+}
+
+// A private key that others may read is used, with a warning that says how to close it.
+TEST_F(SignedPublishTest, AKeyFileOthersMayReadIsWarnedOf) {
+  const struct {
+    fs::perms mode;
+    bool warned;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, false},
+      {fs::perms::owner_read, false},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, true},
+      {fs::perms::owner_read | fs::perms::others_read, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    fs::permissions(one, c.mode);
+    const auto result = Publish({"--sign-key", one});
+    const std::string warning =
+        "launcher-publish: warning: --sign-key " + one.string() + " is open to others";
+    EXPECT_EQ(result.err.find(warning) != std::string::npos, c.warned) << result.err;
+    EXPECT_EQ(result.err.find("chmod 600 " + one.string()) != std::string::npos, c.warned)
+        << result.err;
+    EXPECT_EQ(SignatureLines(out).front(), Signed(one, List()));
   }
 }
 

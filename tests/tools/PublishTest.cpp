@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <regex>
+
 #include "FilesXml.h"
+#include "LauncherImage.h"
 #include "Publish.h"
 #include "engine/formats/Md5.h"
 #include "engine/formats/SettingsRecord.h"
@@ -57,27 +61,12 @@ std::pair<ino_t, std::int64_t> Identity(const fs::path& file) {
   return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
-// A launcher as skinwright leaves it: a real program with a resource bundle, holding the
-// settings record when there is one.
 std::string LauncherWith(const std::optional<engine::SettingsRecord>& settings) {
-  auto bytes = platform::ReadWholeFile("/bin/true");
-  platform::ResourceBundle bundle;
-  bundle.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "icon"), {1, 2, 3});
-  if (settings) {
-    bundle.Put(
-        platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
-        engine::EncodeSettingsRecord(*settings));
-  }
-  const auto tail = bundle.Serialize();
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
-  return std::string(bytes.begin(), bytes.end());
+  return LauncherImage(settings);
 }
 
 engine::SettingsRecord Settings(std::u16string baseUrl, std::u16string gamePath) {
-  engine::SettingsRecord record;
-  record.baseUrl = std::move(baseUrl);
-  record.gamePath = std::move(gamePath);
-  return record;
+  return LauncherSettings(std::move(baseUrl), std::move(gamePath));
 }
 
 TEST(Publish, ListDescribesEveryFileAndEveryStreamDecodesToIt) {
@@ -248,6 +237,110 @@ TEST_F(RepublishTest, BadInputFailsClearlyAndKeepsThePreviousList) {
   const auto nested = RunProcess({LAUNCHER_PUBLISH_EXE, client.string(), (client / "o").string()});
   EXPECT_EQ(nested.exitCode, 1);
   EXPECT_EQ(ReadFile(out / "files.xml"), list);
+}
+
+TEST_F(RepublishTest, EveryUnpublishableFileIsNamedInOneRun) {
+  const std::string list = ReadFile(out / "files.xml");
+  fs::create_directories(dir / "outside");
+  WriteFile(dir / "outside/secret", "secret");
+  WriteFile(client / "a;b.dat", "x");
+  WriteFile(client / "data/c\\d.dat", "x");
+  WriteFile(client / "tab\there", "x");
+  fs::create_symlink(dir / "outside/secret", client / "leak");
+  const auto result = RunProcess({LAUNCHER_PUBLISH_EXE, client.string(), out.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(
+      result.err.find("4 files of " + fs::canonical(client).string() + " cannot be published:"),
+      std::string::npos)
+      << result.err;
+  for (const char* name : {"a;b.dat", "data/c\\d.dat", "tab\there", "leak"}) {
+    EXPECT_NE(result.err.find(name), std::string::npos) << name << " in " << result.err;
+  }
+  EXPECT_EQ(ReadFile(out / "files.xml"), list);
+}
+
+// The list says of every file, the launcher's own included, how many bytes it has once decoded.
+TEST(Publish, EveryEntryCarriesTheSizeOfItsClientFile) {
+  TempDir dir;
+  const fs::path client = dir / "client";
+  const std::map<std::string, std::string> contents = {
+      {"launcher", LauncherWith(Settings(u"https://h/game/", u"bin\\game"))},
+      {"bin/game", RandomBytes(300000, 4)},
+      {"data/text.txt", std::string(200000, 't')},
+      {"empty", ""},
+  };
+  for (const auto& [name, bytes] : contents) {
+    fs::create_directories((client / name).parent_path());
+    WriteFile(client / name, bytes);
+  }
+  publish::PublishOptions options;
+  options.clientDir = client;
+  options.outDir = dir / "out";
+  options.self = "launcher";
+  publish::Publish(options);
+
+  const std::string list = ReadFile(dir / "out/files.xml");
+  const std::regex entry(
+      R"re(<(self|file|critical) path="([^"]*)" hash="[0-9a-f]{32}" size="([0-9]+)" )re"
+      R"re(decoded-size="([0-9]+)")re");
+  std::map<std::string, std::string> decodedSizes;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    const std::string name = ToDisk(engine::Utf8ToUtf16((*it)[2].str()));
+    EXPECT_EQ((*it)[1] == "self", name == "launcher") << name;
+    EXPECT_EQ(std::stoll((*it)[3].str()),
+              static_cast<std::int64_t>(fs::file_size(dir / "out" / (name + ".bz2"))))
+        << name;
+    decodedSizes[name] = (*it)[4].str();
+  }
+  ASSERT_EQ(decodedSizes.size(), contents.size()) << list;
+  for (const auto& [name, bytes] : contents) {
+    EXPECT_EQ(decodedSizes[name], std::to_string(bytes.size())) << name;
+  }
+  ReadList(dir / "out");  // still a list that launchers read
+}
+
+// A list of an earlier publish names no decoded sizes. Publishing the same client again adds
+// them: the list is written once more, and keeps its timestamp, since no file changed.
+TEST_F(RepublishTest, AnEarlierListGainsTheDecodedSizesAndKeepsItsTimestamp) {
+  const std::string current = ReadFile(out / "files.xml");
+  const std::string earlier =
+      std::regex_replace(current, std::regex(R"( decoded-size="[0-9]+")"), "");
+  ASSERT_NE(earlier, current);
+  WriteFile(out / "files.xml", earlier);
+  const auto b = Identity(out / "b.dat.bz2");
+
+  const auto upgraded = publish::Publish(options);
+  EXPECT_TRUE(upgraded.listChanged);
+  EXPECT_FALSE(upgraded.timestampChanged);
+  EXPECT_EQ(upgraded.timestamp, first.timestamp);
+  EXPECT_EQ(upgraded.reused, 3u);
+  EXPECT_EQ(Identity(out / "b.dat.bz2"), b);
+  EXPECT_EQ(ReadFile(out / "files.xml"), current);
+
+  const auto again = publish::Publish(options);
+  EXPECT_FALSE(again.listChanged);
+  EXPECT_EQ(again.timestamp, first.timestamp);
+}
+
+// A client folder that is not there: the message names it, and speaks of a previous list only
+// where there is one.
+TEST_F(RepublishTest, AMissingClientFolderIsNamedAndNothingIsCreated) {
+  const struct {
+    fs::path out;
+    bool listThere;
+  } cases[] = {{out, true}, {dir / "new-out", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const auto result =
+        RunProcess({LAUNCHER_PUBLISH_EXE, (dir / "nowhere").string(), c.out.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("client folder " + (dir / "nowhere").string() + " does not exist"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("left in place") != std::string::npos, c.listThere) << result.err;
+    EXPECT_EQ(fs::exists(c.out), c.listThere);
+  }
 }
 
 TEST_F(RepublishTest, UnreadableFileIsNamed) {

@@ -59,6 +59,8 @@ std::vector<ClientFile> ScanClient(const fs::path& clientDir) {
                        " does not exist or is not a folder");
   }
   std::vector<ClientFile> files;
+  // Every file that cannot be published, so that one run names them all.
+  std::vector<std::string> refused;
   fs::recursive_directory_iterator it(root, fs::directory_options::none, error);
   if (error) {
     throw PublishError("cannot read folder " + root.string() + ": " + error.message());
@@ -76,30 +78,49 @@ std::vector<ClientFile> ScanClient(const fs::path& clientDir) {
     if (fs::is_symlink(status)) {
       const fs::path target = fs::canonical(entry.path(), error);
       if (error) {
-        throw PublishError("link " + entry.path().string() + " points to nothing");
+        refused.push_back("link " + entry.path().string() + " points to nothing");
+        error.clear();
+        continue;
       }
       if (!Inside(target, root)) {
-        throw PublishError("link " + entry.path().string() + " points outside the client folder (" +
-                           target.string() + "); replace it with the file itself");
+        refused.push_back("link " + entry.path().string() + " points outside the client folder (" +
+                          target.string() + "); replace it with the file itself");
+        continue;
       }
       status = fs::status(target);
       if (!fs::is_regular_file(status)) {
-        throw PublishError("link " + entry.path().string() +
-                           " does not point to a file; only files are published");
+        refused.push_back("link " + entry.path().string() +
+                          " does not point to a file; only files are published");
+        continue;
       }
     } else if (fs::is_directory(status)) {
       continue;
     } else if (!fs::is_regular_file(status)) {
-      throw PublishError(entry.path().string() + " is not a regular file");
+      refused.push_back(entry.path().string() + " is not a regular file");
+      continue;
     }
     if (auto reason = UnpublishableNameReason(relative)) {
-      throw PublishError("cannot publish " + entry.path().string() + ": " + *reason);
+      refused.push_back("cannot publish " + entry.path().string() + ": " + *reason);
+      continue;
     }
     const auto size = fs::file_size(entry.path(), error);
     if (error) {
-      throw PublishError("cannot read " + entry.path().string() + ": " + error.message());
+      refused.push_back("cannot read " + entry.path().string() + ": " + error.message());
+      error.clear();
+      continue;
     }
     files.push_back(ClientFile{relative, entry.path(), size});
+  }
+  if (refused.size() == 1) {
+    throw PublishError(refused.front());
+  }
+  if (!refused.empty()) {
+    std::string message =
+        std::to_string(refused.size()) + " files of " + root.string() + " cannot be published:";
+    for (const auto& line : refused) {
+      message += "\n  " + line;
+    }
+    throw PublishError(message);
   }
   std::sort(files.begin(), files.end(), [](const ClientFile& a, const ClientFile& b) {
     return ListedPath(a.relative) < ListedPath(b.relative);

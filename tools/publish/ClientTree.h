@@ -20,8 +20,9 @@ struct ClientFile {
 std::optional<std::string> UnpublishableNameReason(const std::string& relative);
 
 // Every regular file below `clientDir`, sorted by relative name. A link to a file inside the
-// folder is published as that file; any other link, a special file, an unreadable folder or a
-// name the formats cannot carry throws PublishError naming it.
+// folder is published as that file. Any other link, a special file or a name the formats cannot
+// carry throws PublishError naming every such file of the folder; an unreadable folder throws at
+// once.
 std::vector<ClientFile> ScanClient(const std::filesystem::path& clientDir);
 
 // The name as the update list writes it: "/" turned into "\".

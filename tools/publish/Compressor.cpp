@@ -74,12 +74,14 @@ class DigestsInProgress {
   void Update(std::span<const std::uint8_t> bytes) {
     md5_.Update(bytes);
     sha256_.Update(bytes);
+    bytes_ += bytes.size();
   }
-  ContentDigests Final() { return ContentDigests{md5_.Final(), sha256_.Final()}; }
+  ContentDigests Final() { return ContentDigests{md5_.Final(), sha256_.Final(), bytes_}; }
 
  private:
   engine::Md5 md5_;
   engine::Sha256 sha256_;
+  std::uint64_t bytes_ = 0;
 };
 
 // Reads a file in pieces that are one block each, hashing every byte.

@@ -14,10 +14,11 @@
 
 namespace publish {
 
-// The digests of a file's contents that its list entry carries.
+// What a file's list entry says of its contents: their digests and length.
 struct ContentDigests {
   engine::Md5Digest md5{};
   engine::Sha256Digest sha256{};
+  std::uint64_t bytes = 0;  // as read for the digests, which may differ from the size seen before
 };
 
 struct CompressResult {

@@ -1,5 +1,6 @@
 #include "FilesXml.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/formats/Dialogs.h"
@@ -7,6 +8,7 @@
 #include "engine/formats/Sha256.h"
 #include "engine/formats/Text.h"
 #include "engine/formats/UpdateList.h"
+#include "engine/formats/UpdateListSafety.h"
 #include "platform/Files.h"
 
 namespace publish {
@@ -41,6 +43,9 @@ std::string EscapeAttribute(const std::string& text) {
 std::string Element(const char* name, const ListedFile& file, bool withOnce) {
   std::string line = std::string("  <") + name + " path=\"" + EscapeAttribute(file.path) +
                      "\" hash=\"" + file.hash + "\" size=\"" + std::to_string(file.size) + "\"";
+  if (file.decodedSize) {
+    line += " decoded-size=\"" + std::to_string(*file.decodedSize) + "\"";
+  }
   if (!file.sha256.empty()) {
     line += " sha256=\"" + file.sha256 + "\"";
   }
@@ -50,14 +55,22 @@ std::string Element(const char* name, const ListedFile& file, bool withOnce) {
   return line + "/>\n";
 }
 
-// Keeps a damaged previous list from printing boxes: it is simply not used.
+// Keeps a damaged previous list from printing boxes: what they say becomes its problem.
 class SilentDialogs final : public engine::Dialogs {
  public:
-  void ShowMessageBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {
-    failed = true;
+  void ShowMessageBox(const std::u16string& text, const std::u16string&,
+                      engine::DialogIcon) override {
+    if (!problem) {
+      problem = engine::Utf16ToUtf8(text);
+    }
   }
-  bool failed = false;
+  std::optional<std::string> problem;
 };
+
+bool SameFile(const ListedFile& a, const ListedFile& b) {
+  return a.path == b.path && a.hash == b.hash && a.size == b.size && a.critical == b.critical &&
+         a.once == b.once && a.sha256 == b.sha256;
+}
 
 }  // namespace
 
@@ -70,6 +83,13 @@ std::string FormatEntries(const ListEntries& entries) {
     out += Element(file.critical ? "critical" : "file", file, true);
   }
   return out;
+}
+
+bool SameFiles(const ListEntries& a, const ListEntries& b) {
+  if (a.self.has_value() != b.self.has_value() || (a.self && !SameFile(*a.self, *b.self))) {
+    return false;
+  }
+  return std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), SameFile);
 }
 
 std::string FormatList(std::uint64_t timestamp, std::optional<std::int64_t> expires,
@@ -88,21 +108,37 @@ std::string FormatTimestamp(std::uint64_t timestamp) {
   return text;
 }
 
-std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) {
+PreviousListFile ReadPreviousList(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    return {};
+  }
+  PreviousListFile result;
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = platform::ReadWholeFile(file);
-  } catch (const platform::FileError&) {
-    return std::nullopt;
+    bytes = platform::ReadFilePrefix(file, engine::kMaxListBytes + 1);
+  } catch (const platform::FileError& failure) {
+    result.problem = failure.what();
+    return result;
+  }
+  if (bytes.size() > engine::kMaxListBytes) {
+    result.problem = "it is larger than the " + std::to_string(engine::kMaxListBytes >> 20) +
+                     " MB launchers read";
+    return result;
   }
   SilentDialogs dialogs;
   // Put back afterwards: a caller (a test's recorder) may have dialogs of its own installed.
   engine::Dialogs* const callersDialogs = engine::SetDialogs(&dialogs);
-  engine::ListResult read = engine::ParseUpdateList(
+  engine::ListResult read = engine::ReadUpdateList(
       std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   engine::SetDialogs(callersDialogs);
-  if (!read || dialogs.failed) {
-    return std::nullopt;
+  if (!read) {
+    result.problem = engine::Utf16ToUtf8(read.Error().message);
+    return result;
+  }
+  if (dialogs.problem) {
+    result.problem = *dialogs.problem;
+    return result;
   }
   PreviousList previous;
   previous.bytes = std::move(bytes);
@@ -114,17 +150,20 @@ std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) 
     return digest ? engine::HexDigest(*digest) : std::string();
   };
   if (list.self) {
-    previous.entries.self = ListedFile{engine::Utf16ToUtf8(list.self->path),
-                                       list.self->hash,
-                                       list.self->size,
-                                       false,
-                                       false,
-                                       sha256(list.self->sha256)};
+    previous.entries.self = ListedFile{.path = engine::Utf16ToUtf8(list.self->path),
+                                       .hash = list.self->hash,
+                                       .size = list.self->size,
+                                       .decodedSize = std::nullopt,
+                                       .sha256 = sha256(list.self->sha256)};
   }
   for (const auto& entry : files) {
-    previous.entries.files.push_back(ListedFile{engine::Utf16ToUtf8(entry.path),
-                                                engine::HexDigest(entry.hash), entry.size,
-                                                entry.critical, entry.once, sha256(entry.sha256)});
+    previous.entries.files.push_back(ListedFile{.path = engine::Utf16ToUtf8(entry.path),
+                                                .hash = engine::HexDigest(entry.hash),
+                                                .size = entry.size,
+                                                .decodedSize = std::nullopt,
+                                                .critical = entry.critical,
+                                                .once = entry.once,
+                                                .sha256 = sha256(entry.sha256)});
   }
   if (previous.entries.self) {
     previous.byPath[previous.entries.self->path] = *previous.entries.self;
@@ -132,7 +171,8 @@ std::optional<PreviousList> ReadPreviousList(const std::filesystem::path& file) 
   for (const auto& entry : previous.entries.files) {
     previous.byPath[entry.path] = entry;
   }
-  return previous;
+  result.list = std::move(previous);
+  return result;
 }
 
 }  // namespace publish

@@ -1,6 +1,9 @@
 #include "ListSigning.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "PublishError.h"
 #include "engine/formats/ListVerification.h"
@@ -8,21 +11,44 @@
 
 namespace publish {
 
-std::vector<engine::SigningKey> ReadSigningKeys(const std::vector<std::filesystem::path>& files) {
-  std::vector<engine::SigningKey> keys;
+SigningKeys ReadSigningKeys(const std::vector<std::filesystem::path>& files) {
+  SigningKeys read;
   for (const auto& file : files) {
     auto key = engine::SigningKey::ReadFile(file);
     if (!key) {
       throw PublishError("--sign-key: " + key.Error());
     }
-    const bool repeated = std::any_of(keys.begin(), keys.end(), [&](const auto& other) {
+    const bool repeated = std::any_of(read.keys.begin(), read.keys.end(), [&](const auto& other) {
       return other.Public() == key->Public();
     });
+    if (auto warning = OpenKeyFileWarning(file);
+        warning &&
+        std::find(read.warnings.begin(), read.warnings.end(), *warning) == read.warnings.end()) {
+      read.warnings.push_back(std::move(*warning));
+    }
     if (!repeated) {
-      keys.push_back(std::move(key.Value()));
+      read.keys.push_back(std::move(key.Value()));
+      read.files.push_back(file);
     }
   }
-  return keys;
+  return read;
+}
+
+std::optional<std::string> OpenKeyFileWarning(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  const unsigned mode = status.st_mode & 07777;
+  if ((mode & 077) == 0) {
+    return std::nullopt;
+  }
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode);
+  return "--sign-key " + file.string() + " is open to others (mode " + octal +
+         "): whoever reads it can sign lists that your players' launchers apply. Keep it "
+         "private: chmod 600 " +
+         file.string();
 }
 
 std::vector<engine::SignatureLine> LinesThatVerify(std::span<const std::uint8_t> list,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,9 +14,21 @@
 
 namespace publish {
 
+// The signing keys of a publish, each with the file it came from.
+struct SigningKeys {
+  std::vector<engine::SigningKey> keys;
+  std::vector<std::filesystem::path> files;  // files[i] holds keys[i]
+  // Key files that others than their owner may read, as ssh warns of them.
+  std::vector<std::string> warnings;
+};
+
 // The signing keys of a publish, read before anything is compressed so that a wrong key file
 // stops it at once. A key given twice signs once. Throws PublishError naming the file.
-std::vector<engine::SigningKey> ReadSigningKeys(const std::vector<std::filesystem::path>& files);
+SigningKeys ReadSigningKeys(const std::vector<std::filesystem::path>& files);
+
+// A warning when the private key file's group or others have any access to it; nothing when
+// only its owner has (or its mode cannot be read: reading the key then fails anyway).
+std::optional<std::string> OpenKeyFileWarning(const std::filesystem::path& file);
 
 // The lines of a previous signature file whose signature fits `list`.
 std::vector<engine::SignatureLine> LinesThatVerify(std::span<const std::uint8_t> list,

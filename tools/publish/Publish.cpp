@@ -19,6 +19,7 @@
 #include "ListSigning.h"
 #include "Patterns.h"
 #include "PublishError.h"
+#include "Refusals.h"
 #include "SelfLauncher.h"
 #include "ServedList.h"
 #include "platform/Files.h"
@@ -63,6 +64,7 @@ void RunJob(Job& job, std::atomic<std::uint64_t>& progress, CompressionPool& poo
       job.listed.hash = hash;
       job.listed.sha256 = engine::HexDigest(digests.sha256);
       job.listed.size = job.previous->size;
+      job.listed.decodedSize = digests.bytes;
       job.reused = true;
       job.bytesOut = size;
       progress += job.file.size;
@@ -73,6 +75,7 @@ void RunJob(Job& job, std::atomic<std::uint64_t>& progress, CompressionPool& poo
   job.listed.hash = engine::HexDigest(result.content.md5);
   job.listed.sha256 = engine::HexDigest(result.content.sha256);
   job.listed.size = static_cast<std::int64_t>(result.bytesOut);
+  job.listed.decodedSize = result.content.bytes;
   job.bytesOut = result.bytesOut;
 }
 
@@ -184,17 +187,6 @@ PublishSummary Publish(const PublishOptions& options,
     throw PublishError("client folder " + options.clientDir.string() +
                        " does not exist or is not a folder");
   }
-  fs::create_directories(options.outDir, error);
-  if (error || !fs::is_directory(options.outDir)) {
-    throw PublishError("cannot create output folder " + options.outDir.string() + ": " +
-                       error.message());
-  }
-  const fs::path clientDir = fs::canonical(options.clientDir);
-  const fs::path outDir = fs::canonical(options.outDir);
-  if (Overlap(clientDir, outDir)) {
-    throw PublishError("the client folder and the output folder must not lie inside each other (" +
-                       clientDir.string() + ", " + outDir.string() + ")");
-  }
   if (options.timestamp && *options.timestamp >= kTimestampLimit) {
     throw PublishError("the timestamp must be below " + FormatTimestamp(kTimestampLimit));
   }
@@ -202,11 +194,26 @@ PublishSummary Publish(const PublishOptions& options,
       (*options.expiresDays == 0 || *options.expiresDays > kMaxExpiresDays)) {
     throw PublishError("--expires takes 1 to " + std::to_string(kMaxExpiresDays) + " days");
   }
-  const std::vector<engine::SigningKey> keys = ReadSigningKeys(options.signKeys);
+  const fs::path clientDir = fs::canonical(options.clientDir);
+  // Nothing is created before every check has passed: a refused publish leaves no trace.
+  const fs::path outDir = fs::weakly_canonical(options.outDir, error);
+  if (error) {
+    throw PublishError("cannot resolve output folder " + options.outDir.string() + ": " +
+                       error.message());
+  }
+  if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
+    throw PublishError("output folder " + outDir.string() + " is not a folder");
+  }
+  if (Overlap(clientDir, outDir)) {
+    throw PublishError("the client folder and the output folder must not lie inside each other (" +
+                       clientDir.string() + ", " + outDir.string() + ")");
+  }
+  PublishSummary summary;
+  const SigningKeys signing = ReadSigningKeys(options.signKeys);
+  summary.warnings.insert(summary.warnings.end(), signing.warnings.begin(), signing.warnings.end());
 
   std::vector<ClientFile> files = ScanClient(clientDir);
-  PublishSummary summary;
-  if (options.expiresDays && keys.empty()) {
+  if (options.expiresDays && signing.keys.empty()) {
     summary.warnings.push_back(
         "--expires without --sign-key: only launchers that trust a key heed the expiry, and "
         "they refuse the list until files.xml.sig signs it");
@@ -223,6 +230,7 @@ PublishSummary Publish(const PublishOptions& options,
     }
   }
   std::optional<ClientFile> selfFile;
+  std::optional<SelfTrust> selfTrust;
   if (options.self) {
     const std::string name = ResolveSelf(*options.self, clientDir);
     const auto it = std::find_if(files.begin(), files.end(),
@@ -234,11 +242,34 @@ PublishSummary Publish(const PublishOptions& options,
     const auto warnings = SelfLauncherWarnings(*it, files);
     summary.warnings.insert(summary.warnings.end(), warnings.begin(), warnings.end());
     selfFile = *it;
+    selfTrust = SelfTrust{name, it->source, SelfTrustedKeys(*it)};
     files.erase(it);
   }
 
-  const fs::path listFile = outDir / "files.xml";
-  const std::optional<PreviousList> previous = ReadPreviousList(listFile);
+  const PreviousListFile previousFile = ReadPreviousList(outDir / "files.xml");
+  const std::optional<PreviousList>& previous = previousFile.list;
+  {
+    TreeChange change{clientDir, outDir, &previousFile, {}, std::nullopt};
+    if (selfFile) {
+      change.self = ListedPath(selfFile->relative);
+      change.listed.push_back(*change.self);
+    }
+    for (const auto& file : files) {
+      change.listed.push_back(ListedPath(file.relative));
+    }
+    std::vector<std::string> refusals = TreeRefusals(change);
+    const auto signingRefusals = SigningRefusals(selfTrust, signing);
+    refusals.insert(refusals.end(), signingRefusals.begin(), signingRefusals.end());
+    if (!refusals.empty() && !options.force) {
+      throw PublishRefusal(std::move(refusals));
+    }
+    summary.overridden = std::move(refusals);
+  }
+
+  fs::create_directories(outDir, error);
+  if (error || !fs::is_directory(outDir)) {
+    throw PublishError("cannot create output folder " + outDir.string() + ": " + error.message());
+  }
   RemoveTemporaries(outDir);
 
   std::vector<Job> jobs;
@@ -327,7 +358,7 @@ PublishSummary Publish(const PublishOptions& options,
   // full check of every file, as they do after any republish of unchanged files.
   if (options.timestamp) {
     summary.timestamp = *options.timestamp;
-  } else if (previous && FormatEntries(previous->entries) == FormatEntries(entries)) {
+  } else if (previous && SameFiles(previous->entries, entries)) {
     summary.timestamp = previous->timestamp;
   } else {
     summary.timestamp = NowTimestamp();
@@ -353,9 +384,9 @@ PublishSummary Publish(const PublishOptions& options,
     // Every .bz2 is complete and on disk before the list that names it appears.
     SyncFileSystem(outDir);
     const std::string list = FormatList(summary.timestamp, summary.expires, entries);
-    const ServedList served = ServeList(outDir, list, previous, keys);
+    const ServedList served = ServeList(outDir, list, previous, signing.keys);
     summary.listChanged = served.listChanged;
-    summary.signatures = keys.size();
+    summary.signatures = signing.keys.size();
     summary.carriedSignatures = served.carriedSignatures;
     summary.removedSignatureFile = served.removedSignatureFile;
     if (served.warning) {

@@ -23,6 +23,9 @@ struct PublishOptions {
   std::vector<std::filesystem::path> signKeys;
   // The list expires this many days after the publish.
   std::optional<unsigned> expiresDays;
+  // Publish even what would break every player (see Refusals.h); the summary names what was
+  // overridden.
+  bool force = false;
 };
 
 // The longest expiry --expires takes: a list is meant to be republished long before.
@@ -45,6 +48,8 @@ struct PublishSummary {
   // Likely mistakes that did not stop the publish: patterns that match nothing, a launcher
   // whose settings players could not use.
   std::vector<std::string> warnings;
+  // The refusals that `force` overrode.
+  std::vector<std::string> overridden;
 };
 
 struct PublishProgress {
@@ -54,7 +59,9 @@ struct PublishProgress {
   std::uint64_t bytesTotal = 0;
 };
 
-// Throws PublishError; the previous files.xml then stays in place. `onProgress`, when given,
+// Throws PublishRefusal, before anything in the output folder changed, for what would break
+// every player (unless options.force), and PublishError for any other failure; the previous
+// files.xml then stays in place. `onProgress`, when given,
 // is called from a monitoring thread a few times per second.
 PublishSummary Publish(const PublishOptions& options,
                        const std::function<void(const PublishProgress&)>& onProgress = {});

@@ -6,6 +6,7 @@
 #include "PublishError.h"
 #include "engine/formats/SettingsRecord.h"
 #include "engine/formats/Text.h"
+#include "engine/formats/TrustedKeys.h"
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "platform/ResourceBundle.h"
@@ -144,6 +145,11 @@ std::vector<std::string> SelfLauncherWarnings(const ClientFile& launcher,
                        "): the start button would find no game; " + configure);
   }
   return warnings;
+}
+
+engine::Expected<std::vector<engine::PublicKey>, std::string> SelfTrustedKeys(
+    const ClientFile& launcher) {
+  return engine::ReadTrustedKeys(platform::ResourceBundle::ReadFromFile(launcher.source));
 }
 
 }  // namespace publish

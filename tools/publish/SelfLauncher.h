@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ClientTree.h"
+#include "engine/formats/Expected.h"
+#include "engine/formats/PublicKey.h"
 
 namespace publish {
 
@@ -19,5 +21,10 @@ std::string ResolveSelf(const std::string& self, const std::filesystem::path& cl
 // use, a game path that names no file of the publish.
 std::vector<std::string> SelfLauncherWarnings(const ClientFile& launcher,
                                               const std::vector<ClientFile>& files);
+
+// The keys the launcher trusts to sign lists (skinwright trust add): none when it trusts none,
+// an error when its keys are damaged, which makes it refuse every list.
+engine::Expected<std::vector<engine::PublicKey>, std::string> SelfTrustedKeys(
+    const ClientFile& launcher);
 
 }  // namespace publish

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -21,6 +23,18 @@ constexpr int kUsageError = 2;
 std::string Megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// "2031-05-04 09:12:00 UTC".
+std::string UtcDate(std::int64_t secondsSince1970) {
+  const std::time_t time = static_cast<std::time_t>(secondsSince1970);
+  std::tm parts{};
+  char text[40];
+  if (::gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
+    return std::to_string(secondsSince1970) + " seconds since 1970";
+  }
   return text;
 }
 
@@ -94,6 +108,11 @@ int main(int argc, char** argv) {
   app.add_option("--expires", options.expiresDays,
                  "Launchers that check signatures refuse the list this many days later")
       ->check(CLI::Range(1u, publish::kMaxExpiresDays));
+  app.add_flag("--force", options.force,
+               "Publish even what would break every player: an empty client folder, one that "
+               "removes more than half of the published files or drops the --self launcher, an "
+               "output folder that holds no published tree, signing that the --self launcher's "
+               "trusted keys do not match");
   app.footer(
       "Example:\n  launcher-publish ./client /var/www/updates --self launcher "
       "--critical 'bin/*' --once 'config/*.ini' --sign-key publisher.pem --expires 30\n"
@@ -136,8 +155,8 @@ int main(int argc, char** argv) {
     std::printf("Timestamp %s (%s)\n", publish::FormatTimestamp(summary.timestamp).c_str(),
                 summary.timestampChanged ? "new" : "unchanged: players skip the full check");
     if (summary.expires) {
-      std::printf("Expires %lld seconds since 1970, in %u days\n",
-                  static_cast<long long>(*summary.expires), *options.expiresDays);
+      std::printf("Expires %s (in %u days)\n", UtcDate(*summary.expires).c_str(),
+                  *options.expiresDays);
     }
     if (summary.signatures > 0) {
       std::printf("Signed by %zu %s in files.xml.sig; %zu %s for the previous list kept\n",
@@ -153,12 +172,27 @@ int main(int argc, char** argv) {
     for (const auto& warning : summary.warnings) {
       std::cerr << "launcher-publish: warning: " << warning << "\n";
     }
+    for (const auto& refusal : summary.overridden) {
+      std::cerr << "launcher-publish: --force overrode the refusal: " << refusal << "\n";
+    }
+  } catch (const publish::PublishRefusal& refusal) {
+    for (const auto& reason : refusal.Reasons()) {
+      std::cerr << "launcher-publish: refused: " << reason << "\n";
+    }
+    std::cerr << "Nothing in " << options.outDir.string()
+              << " was changed. --force publishes anyway.\n";
+    return 1;
   } catch (const publish::PublishError& error) {
     if (terminal) {
       std::fprintf(stderr, "\r\033[K");
     }
-    std::cerr << "launcher-publish: " << error.what() << "\nThe previous files.xml was left in "
-              << "place.\n";
+    std::cerr << "launcher-publish: " << error.what() << "\n";
+    std::error_code ignored;
+    const auto list = options.outDir / "files.xml";
+    if (std::filesystem::exists(list, ignored)) {
+      std::cerr << "The previous " << list.string()
+                << " was left in place: players still get that list.\n";
+    }
     return 1;
   }
   return 0;
