@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
@@ -621,6 +622,15 @@ void TMainForm::moveEvent(QMoveEvent* event) {
   }
   if (MainFormFG != nullptr) {
     MainFormFG->raise();  // the controls stay above the picture
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The keyboard goes to the controls when they appear, as to any program that opens. A window
+  // manager may decide otherwise; without one (a kiosk), nobody else would give it.
+  if (this == MainFormFG && !event->spontaneous()) {
+    activateWindow();
   }
 }
 
