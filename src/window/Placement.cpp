@@ -5,14 +5,15 @@
 namespace window {
 namespace {
 
-// One direction: the screen's free stretch [screen, screen + screenLength), the window's part
-// that should be on it [start, start + length) and the part that must be [reachStart,
-// reachStart + reachLength); returns the window's origin.
+// A stretch of one direction: where it starts and how long it is.
 struct Stretch {
   int start = 0;
   int length = 0;
 };
 
+// The window's origin in one direction, as near `wanted` as keeps `whole` (the picture and the
+// buttons) on the screen's free stretch, or else `reach` (the buttons); when not even those
+// fit, the buttons are centred.
 int Place(Stretch screen, Stretch whole, Stretch reach, int wanted) {
   // The origins that keep a part of the window on the screen.
   auto keeping = [&](Stretch part) {

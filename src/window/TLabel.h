@@ -11,7 +11,7 @@
 namespace window {
 
 // The colour of the form's texts, which the buttons' focus mark takes too.
-inline const QColor kFormTextColour{0xD4, 0xD4, 0xD4};
+inline constexpr QColor kFormTextColour{0xD4, 0xD4, 0xD4};
 
 class TLabel final : public QLabel, public engine::Label {
  public:
