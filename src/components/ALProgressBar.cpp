@@ -1,8 +1,10 @@
 #include "components/ALProgressBar.h"
 
+#include <QAccessible>
 #include <QPainter>
-
 #include <algorithm>
+
+#include "components/AccessibleControls.h"
 #include "components/ColourKey.h"
 
 namespace components {
@@ -24,6 +26,7 @@ QImage WithoutAlpha(const QImage& image) {
 }
 
 TALProgressBar::TALProgressBar(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleControls();
   resize(200, 20);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -90,11 +93,38 @@ void TALProgressBar::SetMin(std::int64_t value) {
 void TALProgressBar::SetMax(std::int64_t value) {
   maximum = value;
   Paint();
+  TellAssistiveTools();
 }
 
 void TALProgressBar::SetPosition(std::int64_t value) {
   position = value;
   Paint();
+  TellAssistiveTools();
+}
+
+int TALProgressBar::ShownPercent() const {
+  if (position <= minimum || maximum <= minimum) {
+    return 0;
+  }
+  if (position >= maximum) {
+    return 100;
+  }
+  // Truncated, as the filled length is: a bar short of its end never says 100. In floating
+  // point, since a hundred times a large 64-bit position would overflow.
+  const double part =
+      static_cast<double>(position - minimum) / static_cast<double>(maximum - minimum);
+  return std::min(99, static_cast<int>(part * 100));
+}
+
+void TALProgressBar::TellAssistiveTools() {
+  // A download moves the bar thousands of times: a screen reader hears each new percent once.
+  const int percent = ShownPercent();
+  if (percent == toldPercent_ || !QAccessible::isActive()) {
+    return;
+  }
+  toldPercent_ = percent;
+  QAccessibleValueChangeEvent event(this, QVariant::fromValue(position));
+  QAccessible::updateAccessibility(&event);
 }
 
 void TALProgressBar::LoadStoredPictures(const QImage& backgroundImage, const QImage& barImage,

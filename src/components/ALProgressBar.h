@@ -51,6 +51,9 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
 
   // Draws the whole control into the off-screen buffer, then has it copied onto the screen.
   void Paint();
+  // The filled part in whole percent, 0 to 100, as the drawing rules show it (for assistive
+  // tools, which are told when it changes).
+  int ShownPercent() const;
   // The last painted picture, for tests and for the window's shape.
   const QImage& Buffer() const { return buffer; }
   // Opaque white of the finished picture reaches the screen see-through.
@@ -73,7 +76,9 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   };
   Drawn What() const;
   void Render();  // into the buffer only
+  void TellAssistiveTools();
 
+  int toldPercent_ = -1;
   Drawn drawn_;
   bool colourKey_ = false;
   QImage screen_;  // the buffer as the screen gets it, with the colour key

@@ -1,9 +1,12 @@
 #include "components/ImgBtn.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "components/AccessibleControls.h"
 #include "components/ColourKey.h"
+#include "components/FocusMark.h"
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Text.h"
 
@@ -30,7 +33,11 @@ std::vector<QImage> CutStrip(const QImage& strip, int width, int height, std::ui
 }
 
 TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleControls();
   setAttribute(Qt::WA_Hover);
+  // Tab reaches the button; a click does not take the focus, so that no mark appears under the
+  // pointer.
+  setFocusPolicy(Qt::TabFocus);
   timer.setInterval(static_cast<int>(interval));
   QObject::connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
   timer.start();
@@ -244,10 +251,86 @@ void TImgBtn::OnMouseLeave() {
   }
 }
 
+namespace {
+
+bool PressesButton(int key) {
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+void TImgBtn::Click() {
+  if (enabled && onClick) {
+    onClick();
+  }
+}
+
+void TImgBtn::keyPressEvent(QKeyEvent* event) {
+  if (!PressesButton(event->key())) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // Held as the left button is: Down until the key comes up, and the click then.
+  if (!event->isAutoRepeat() && enabled && keyHeld_ == 0) {
+    keyHeld_ = event->key();
+    ShowState(Down);
+    state = Down;
+  }
+  event->accept();
+}
+
+void TImgBtn::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat() || event->key() != keyHeld_ || keyHeld_ == 0) {
+    if (PressesButton(event->key())) {
+      event->accept();
+    } else {
+      QWidget::keyReleaseEvent(event);
+    }
+    return;
+  }
+  keyHeld_ = 0;
+  Click();
+  if (enabled) {
+    ShowState(Up);
+    state = Up;
+  }
+  event->accept();
+}
+
+void TImgBtn::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TImgBtn::focusOutEvent(QFocusEvent* event) {
+  // A key held while the focus went elsewhere clicks nothing.
+  if (keyHeld_ != 0) {
+    keyHeld_ = 0;
+    if (enabled) {
+      ShowState(Up);
+      state = Up;
+    }
+  }
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+bool TImgBtn::FocusMarkShown() const {
+  return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void TImgBtn::paintEvent(QPaintEvent*) {
-  if (!drawn_.isNull()) {
-    QPainter painter(this);
-    painter.drawImage(0, 0, drawn_);
+  if (drawn_.isNull()) {
+    return;
+  }
+  QPainter painter(this);
+  painter.drawImage(0, 0, drawn_);
+  if (FocusMarkShown()) {
+    if (focusMarkFor_ != drawn_.cacheKey()) {
+      focusMark_ = FocusMark(drawn_, focusMarkColour_);
+      focusMarkFor_ = drawn_.cacheKey();
+    }
+    painter.drawImage(0, 0, focusMark_);
   }
 }
 

@@ -2,6 +2,7 @@
 // The skin's push button: shows its Up, Over, Down or Disabled picture according to the pointer
 // and its enabled state, and animates each as a cycle of frames cut from a vertical strip.
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -53,9 +54,18 @@ class TImgBtn : public QWidget, public engine::Button {
   bool Pressed() const { return pressed; }
   bool TimerActive() const { return timer.isActive(); }
 
-  // Called on a click (left button pressed and released over the control), before the
-  // button's own release handling.
+  // Called on a click (left button pressed and released over the control, or Enter or Space
+  // pressed and released while it has the keyboard focus), before the button's own release
+  // handling.
   std::function<void()> onClick;
+  // A click as the pointer or the keys make it, for assistive tools: nothing when disabled.
+  void Click();
+
+  // The button takes the keyboard focus with Tab. Its focus mark, a ring along the edge of its
+  // picture, shows only once the keyboard has moved the focus in its window, so that a player
+  // who uses the pointer never sees it.
+  void SetFocusMarkColour(QColor colour) { focusMarkColour_ = colour; }
+  bool FocusMarkShown() const;
 
   // One animation step, as the timer runs it.
   void OnTimer();
@@ -66,6 +76,10 @@ class TImgBtn : public QWidget, public engine::Button {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void OnMouseEnter();
@@ -96,6 +110,10 @@ class TImgBtn : public QWidget, public engine::Button {
   QImage drawn_;            // `shown` premultiplied, as painting wants it
   bool autoSize = false;
   bool colourKey_ = false;
+  int keyHeld_ = 0;  // Enter or Space, held down while the button has the focus
+  QColor focusMarkColour_{0xD4, 0xD4, 0xD4};
+  QImage focusMark_;          // the ring for the picture shown, made when first painted
+  qint64 focusMarkFor_ = -1;  // cache key of the picture the ring was made for
 };
 
 // Cuts a strip of `count` frames of `width` × `height` (frame 0 whole, every later slice XORed

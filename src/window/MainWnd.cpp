@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
@@ -14,11 +15,11 @@
 #include "components/ColourKey.h"
 #include "engine/formats/Branding.h"
 #include "engine/formats/Dialogs.h"
-#include "engine/formats/ProgressText.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
 #include "window/Fonts.h"
 #include "window/Misc.h"
+#include "window/Placement.h"
 #include "window/WindowShape.h"
 
 namespace window {
@@ -329,6 +330,8 @@ void TMainForm::CreateForeground() {
   for (const auto& [button, address] : links) {
     button->setToolTip(address->toDisplayString());
   }
+  PrepareForKeyboardAndAssistiveTools();
+  KeepWindowsOnScreen();
   if (environment_.preview) {
     ShowPreview();
     return;
@@ -430,14 +433,60 @@ void TMainForm::ShowPreview() {
     button->OnTimer();
     button->SetEnabled(true);
   }
-  file_progress->SetMax(100);
-  file_progress->SetPosition(60);
-  total_progress->SetMax(100);
-  total_progress->SetPosition(35);
-  downloadStatus->SetCaption(engine::Utf8ToUtf16(engine::DownloadText(12'000'000, 345'000'000)));
-  speedStatus->SetCaption(engine::Utf8ToUtf16(engine::FormatRate(2'300'000)));
+  const PreviewDownload sample;
+  file_progress->SetMax(sample.fileSize);
+  file_progress->SetPosition(sample.fileReceived);
+  total_progress->SetMax(sample.totalSize);
+  total_progress->SetPosition(sample.totalReceived);
+  // The labels tell what the bars show, as they do while a download runs.
+  const PreviewFigures figures =
+      FiguresForBars(total_progress->Position(), total_progress->Max(), sample.elapsed);
+  downloadStatus->SetCaption(figures.download);
+  speedStatus->SetCaption(figures.speed);
+  // The skin's own status lines in turn, each language's in its face, after a line that says
+  // this is a preview.
   lblStatus->SetTag(0);  // a language change leaves this line as it is
-  lblStatus->SetCaption(u"Preview: no update, the server is not asked");
+  previewStatuses_ = PreviewStatuses(engine::StringTable(*environment_.resources));
+  previewStep_ = 0;
+  NextPreviewStatus();
+  previewTimer_.setInterval(kPreviewStatusInterval);
+  QObject::connect(&previewTimer_, &QTimer::timeout, this, [this] { NextPreviewStatus(); });
+  previewTimer_.start();
+}
+
+void TMainForm::NextPreviewStatus() {
+  if (previewStatuses_.empty()) {
+    return;
+  }
+  const PreviewStatus& status = previewStatuses_[previewStep_];
+  previewStep_ = (previewStep_ + 1) % previewStatuses_.size();
+  if (!status.face.empty()) {
+    for (TLabel* label : {lblStatus, downloadStatus, speedStatus}) {
+      label->SetFontName(status.face);
+    }
+  }
+  lblStatus->SetCaption(status.caption);
+}
+
+void TMainForm::KeepWindowsOnScreen() {
+  // Both windows open centred on the screen; one that cannot hold them still shows every button.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return;
+  }
+  QRect reach;
+  for (QWidget* control : controls_) {
+    if (dynamic_cast<components::TImgBtn*>(control) != nullptr && !control->isHidden()) {
+      reach |= control->geometry();
+    }
+  }
+  const QPoint place =
+      KeepOnScreen(screen->availableGeometry(), {size(), inside_.boundingRect(), reach}, pos());
+  for (TMainForm* form : {MainForm, this}) {
+    if (form != nullptr) {
+      form->move(place);
+    }
+  }
 }
 
 void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
@@ -477,6 +526,12 @@ TMainForm::Hit TMainForm::HitTest(QPoint local) {
 }
 
 bool TMainForm::event(QEvent* event) {
+  // The controls are in the foreground window: when the background window is made active (a
+  // click on the picture, the taskbar), the keyboard is handed on to the foreground.
+  if (event->type() == QEvent::WindowActivate && this == MainForm && MainFormFG != nullptr &&
+      MainFormFG->isVisible()) {
+    MainFormFG->activateWindow();
+  }
   // A download changes the labels and bars with every piece it receives; the window shows
   // them at most every 20 ms instead of repainting and flushing to the display each time.
   if (event->type() == QEvent::UpdateRequest) {
@@ -567,6 +622,15 @@ void TMainForm::moveEvent(QMoveEvent* event) {
   }
   if (MainFormFG != nullptr) {
     MainFormFG->raise();  // the controls stay above the picture
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The keyboard goes to the controls when they appear, as to any program that opens. A window
+  // manager may decide otherwise; without one (a kiosk), nobody else would give it.
+  if (this == MainFormFG && !event->spontaneous()) {
+    activateWindow();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "platform/ResourceBundle.h"
 #include "window/BrowserPanel.h"
 #include "window/Misc.h"
+#include "window/Preview.h"
 #include "window/TLabel.h"
 
 namespace window {
@@ -124,6 +126,9 @@ class TMainForm final : public QWidget {
   // The image pack ids the window takes its pictures from.
   static std::vector<std::int32_t> PicturesNeeded();
 
+  // The preview's next status line, as its timer shows them in turn.
+  void NextPreviewStatus();
+
   // The background's picture as the window shows it (premultiplied alpha).
   const QImage& LayeredPicture() const { return layered_; }
   // The window's shape as it is set now.
@@ -167,6 +172,7 @@ class TMainForm final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -185,6 +191,8 @@ class TMainForm final : public QWidget {
   void SetProductTitle();
   void UpdateShape();
   void ShowPreview();
+  void KeepWindowsOnScreen();
+  void PrepareForKeyboardAndAssistiveTools();
 
   const WindowEnvironment& environment_;
   std::vector<QWidget*> controls_;  // form order
@@ -203,6 +211,9 @@ class TMainForm final : public QWidget {
   QPoint pressWindowPos_;
   QElapsedTimer lastRepaint_;
   bool repaintPending_ = false;
+  std::vector<PreviewStatus> previewStatuses_;
+  std::size_t previewStep_ = 0;
+  QTimer previewTimer_;
 };
 
 extern TMainForm* MainForm;

@@ -1,5 +1,8 @@
 #include "window/TLabel.h"
 
+#include <QPainter>
+#include <QStyle>
+
 namespace window {
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -8,7 +11,7 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   font.setPixelSize(11);
   setFont(font);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, QColor(0xD4, 0xD4, 0xD4));
+  palette.setColor(QPalette::WindowText, kFormTextColour);
   setPalette(palette);
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
@@ -27,6 +30,19 @@ void TLabel::SetFontName(const std::u16string& face) {
   QFont font = this->font();
   font.setFamily(QString::fromStdU16String(face));
   setFont(font);
+}
+
+QString TLabel::ShownText() const {
+  // Cut in the middle, so that a long path keeps both the message before it and the file's name.
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void TLabel::paintEvent(QPaintEvent*) {
+  // As the label paints a plain text, with the shown text in place of the caption.
+  QPainter painter(this);
+  const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()));
+  style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), ShownText(),
+                        foregroundRole());
 }
 
 }  // namespace window

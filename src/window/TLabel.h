@@ -1,11 +1,17 @@
 #pragma once
-// The window's text labels, as the update run sees them: caption, visibility, Tag, font.
+// The window's text labels, as the update run sees them: caption, visibility, Tag, font. A
+// caption longer than the label is shortened with an ellipsis where it is painted; the caption
+// itself, which assistive tools read, stays whole.
 
+#include <QColor>
 #include <QLabel>
 
 #include "engine/formats/Controls.h"
 
 namespace window {
+
+// The colour of the form's texts, which the buttons' focus mark takes too.
+inline constexpr QColor kFormTextColour{0xD4, 0xD4, 0xD4};
 
 class TLabel final : public QLabel, public engine::Label {
  public:
@@ -18,6 +24,12 @@ class TLabel final : public QLabel, public engine::Label {
   std::int32_t Tag() const override { return tag_; }
   void SetTag(std::int32_t tag) override { tag_ = tag; }
   void SetFontName(const std::u16string& face) override;
+
+  // The text as painted: the caption, or the caption shortened to the label's width.
+  QString ShownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   std::int32_t tag_ = 1;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cstring>
+
+#include "components/FocusMark.h"
 
 #include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
@@ -32,6 +37,10 @@ struct Button {
     button.SetEnabled(true);
   }
   QRgb Shown() const { return button.Shown().image.pixel(0, 0); }
+  void Key(QEvent::Type type, int key, bool autoRepeat = false) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&button, &event);
+  }
   void Send(QEvent::Type type, QPointF at = {5, 5}) {
     if (type == QEvent::Enter) {
       QEnterEvent event(at, at, at);
@@ -89,6 +98,102 @@ TEST(ImgBtn, PointerStates) {
     EXPECT_EQ(b.Shown(), 0xFF808080u);
   }
   EXPECT_EQ(clicks, 1);
+}
+
+// Enter and Space work the focused button as the left button does: Down while the key is held,
+// the click when it comes up, then Up. Other keys, repeats and a disabled button do nothing.
+TEST(ImgBtn, EnterAndSpacePressTheButton) {
+  Button b;
+  EXPECT_EQ(b.button.focusPolicy(), Qt::TabFocus);  // Tab reaches it, a click does not focus it
+  int clicks = 0;
+  QRgb shownAtClick = 0;
+  b.button.onClick = [&] {
+    ++clicks;
+    shownAtClick = b.Shown();
+  };
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    const int before = clicks;
+    b.Key(QEvent::KeyPress, key);
+    EXPECT_EQ(b.button.CurrentState(), TImgBtn::Down) << key;
+    b.Key(QEvent::KeyPress, key, true);  // held: the keyboard repeats it
+    EXPECT_EQ(clicks, before) << key;
+    b.Key(QEvent::KeyRelease, key, true);
+    EXPECT_EQ(clicks, before) << key;
+    b.Key(QEvent::KeyRelease, key);
+    EXPECT_EQ(clicks, before + 1) << key;
+    EXPECT_EQ(shownAtClick, 0xFFFF0000u) << key;  // the click comes while Down is shown
+    EXPECT_EQ(b.button.CurrentState(), TImgBtn::Up) << key;
+  }
+  b.Key(QEvent::KeyPress, Qt::Key_A);
+  b.Key(QEvent::KeyRelease, Qt::Key_A);
+  EXPECT_EQ(clicks, 3);
+
+  // The focus leaves while the key is held: nothing is clicked.
+  b.Key(QEvent::KeyPress, Qt::Key_Space);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&b.button, &out);
+  EXPECT_EQ(b.button.CurrentState(), TImgBtn::Up);
+  b.Key(QEvent::KeyRelease, Qt::Key_Space);
+  EXPECT_EQ(clicks, 3);
+
+  b.button.SetEnabled(false);
+  b.Key(QEvent::KeyPress, Qt::Key_Return);
+  b.Key(QEvent::KeyRelease, Qt::Key_Return);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(b.Shown(), 0xFF808080u);
+}
+
+// Assistive tools see a button with its name that they can press, and that is pressed only when
+// enabled.
+TEST(ImgBtn, AssistiveToolsSeeAButtonTheyCanPress) {
+  Button b;
+  b.button.setAccessibleName("Start the game");
+  int clicks = 0;
+  b.button.onClick = [&] { ++clicks; };
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&b.button);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Button);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Start the game");
+  EXPECT_TRUE(accessible->state().focusable);
+  QAccessibleActionInterface* actions = accessible->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicks, 1);
+  b.button.SetEnabled(false);
+  EXPECT_TRUE(accessible->state().disabled);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicks, 1);
+}
+
+// The focus mark is a ring along the picture's outline: two pixels wide, light outside and dark
+// inside, never on the clear pixels (which are not part of the window).
+TEST(ImgBtn, TheFocusMarkFollowsThePicturesOutline) {
+  // 8x6, its left two columns clear and one pixel at half opacity (still inside).
+  QImage picture(8, 6, QImage::Format_ARGB32);
+  picture.fill(0xFF102030);
+  for (int y = 0; y < 6; ++y) {
+    picture.setPixel(0, y, 0x00FFFFFF);
+    picture.setPixel(1, y, 0x00FFFFFF);
+  }
+  picture.setPixel(7, 5, 0x80102030);
+  const QColor light(0xD4, 0xD4, 0xD4);
+  const QImage mark = FocusMark(picture, light).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(mark.size(), picture.size());
+  // One row as a string: ' ' nothing, 'o' the light outer ring, 'i' the dark inner one.
+  auto row = [&](int y) {
+    std::string text;
+    for (int x = 0; x < mark.width(); ++x) {
+      const QRgb pixel = mark.pixel(x, y);
+      text += qAlpha(pixel) == 0 ? ' ' : pixel == light.rgb() ? 'o' : 'i';
+    }
+    return text;
+  };
+  const char* expected[] = {"  oooooo", "  oiiiio", "  oi  io", "  oi  io", "  oiiiio", "  oooooo"};
+  for (int y = 0; y < 6; ++y) {
+    EXPECT_EQ(row(y), expected[y]) << "row " << y;
+  }
+  EXPECT_LT(qGray(mark.pixel(3, 1)), qGray(light.rgb()));  // the inner ring is darker
 }
 
 TEST(ImgBtn, FrameIndexAndTimer) {

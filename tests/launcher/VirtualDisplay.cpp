@@ -114,7 +114,7 @@ void Screenshot::Save(const fs::path& file) const {
   WriteFile(file, std::string(bytes.begin(), bytes.end()));
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int width, int height) {
   // Xvfb takes a free display number itself and writes it down once it accepts connections, so
   // tests that run side by side never share a display.
   int ends[2];
@@ -122,7 +122,8 @@ VirtualDisplay::VirtualDisplay() {
     return;
   }
   const int serverEnd = ::fcntl(ends[1], F_DUPFD, 10);  // without close-on-exec: Xvfb keeps it
-  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(serverEnd), "-screen", "0", "1000x700x24",
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(serverEnd), "-screen", "0", screen,
                    "-nolisten", "tcp", "-noreset"},
                   {});
   ::close(serverEnd);
@@ -204,7 +205,7 @@ Screenshot VirtualDisplay::Grab() {
 }
 
 std::optional<VirtualDisplay::LauncherWindows> VirtualDisplay::WaitForLauncher(
-    std::chrono::milliseconds limit) {
+    std::chrono::milliseconds limit, int scale) {
   LauncherWindows found;
   auto look = [&] {
     found = {};
@@ -220,7 +221,7 @@ std::optional<VirtualDisplay::LauncherWindows> VirtualDisplay::WaitForLauncher(
       const auto geometry = Own(
           xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
       if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-          geometry->width != 800 || geometry->height != 600) {
+          geometry->width != 800 * scale || geometry->height != 600 * scale) {
         continue;
       }
       const bool transient = !Property(children[i], "WM_TRANSIENT_FOR").empty();
@@ -279,6 +280,34 @@ void VirtualDisplay::PressButton() {
 void VirtualDisplay::ReleaseButton() {
   xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   Sync();
+}
+
+void VirtualDisplay::PressKey(std::uint32_t keysym) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const auto first = setup->min_keycode;
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
+  const auto map = Own(xcb_get_keyboard_mapping_reply(
+      connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr));
+  if (!map) {
+    return;
+  }
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+  const int perKey = map->keysyms_per_keycode;
+  for (int key = 0; key < count; ++key) {
+    if (symbols[key * perKey] == keysym) {
+      const auto code = static_cast<std::uint8_t>(first + key);
+      xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      Sync();
+      return;
+    }
+  }
+}
+
+xcb_window_t VirtualDisplay::Focus() {
+  const auto reply =
+      Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  return reply ? reply->focus : XCB_NONE;
 }
 
 void VirtualDisplay::AskToClose(xcb_window_t window) {

@@ -33,7 +33,8 @@ struct Screenshot {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  // A screen of the given size (24 bits a pixel).
+  explicit VirtualDisplay(int width = 1000, int height = 700);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -48,13 +49,14 @@ class VirtualDisplay {
 
   Screenshot Grab();
 
-  // The launcher's two windows once both are shown (800×600 each): the background picture and
-  // the foreground that carries the controls (transient for the background).
+  // The launcher's two windows once both are shown (800×600 each, in the display's pixels
+  // `scale` times that): the background picture and the foreground that carries the controls
+  // (transient for the background).
   struct LauncherWindows {
     xcb_window_t background = XCB_NONE;
     xcb_window_t foreground = XCB_NONE;
   };
-  std::optional<LauncherWindows> WaitForLauncher(std::chrono::milliseconds limit);
+  std::optional<LauncherWindows> WaitForLauncher(std::chrono::milliseconds limit, int scale = 1);
   // Where the window's top-left corner is on the screen.
   std::pair<int, int> Position(xcb_window_t window);
   // Whether `upper` is stacked above `lower`.
@@ -65,6 +67,11 @@ class VirtualDisplay {
   void MovePointer(int x, int y);
   void PressButton();
   void ReleaseButton();
+  // A key pressed and released, as the keyboard does it; `keysym` names it (0xFF09 Tab, 0xFF0D
+  // Return, 0x20 space).
+  void PressKey(std::uint32_t keysym);
+  // The window that has the keyboard focus.
+  xcb_window_t Focus();
 
   // What a window manager sends for Alt+F4 or its close button.
   void AskToClose(xcb_window_t window);

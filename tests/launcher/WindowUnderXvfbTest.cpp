@@ -1,7 +1,8 @@
 // The launcher's real window on a virtual X display, as a player meets it: it appears, carries
 // out the update, ends when either window is closed, moves only when dragged, shows no black
-// where a compositing manager is missing, carries its product's name and icon, and leaves no
-// message bus daemon behind on a display without one.
+// where a compositing manager is missing, carries its product's name and icon, leaves no
+// message bus daemon behind on a display without one, keeps its buttons on a small or scaled
+// screen, and works from the keyboard; and as an operator previews a skin.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "Publish.h"
 #include "VirtualDisplay.h"
+#include "skin/FormLayout.h"
 #include "skin/Png.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"
@@ -355,6 +357,142 @@ TEST_F(WindowUnderXvfb, WithoutASessionBusNoBusDaemonIsStartedOrLeftBehind) {
   for (const std::string& program : ProgramsOnDisplay(display.Name())) {
     EXPECT_EQ(program.rfind("dbus", 0), std::string::npos) << program << " was left running";
   }
+}
+
+// A part of the screen, to see whether it changed.
+std::vector<std::uint32_t> Part(const Screenshot& shot, int left, int top, int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      pixels.push_back(shot.At(x, y));
+    }
+  }
+  return pixels;
+}
+
+// The form's buttons that the player sees, in window coordinates.
+std::vector<const skin::FormControl*> VisibleButtons() {
+  std::vector<const skin::FormControl*> buttons;
+  for (const auto& control : skin::kFormControls) {
+    const bool button = control.kind == skin::ControlKind::FormButton ||
+                        control.kind == skin::ControlKind::PackButton;
+    const bool hidden =
+        control.name == "ForumBtn" || control.name == "engBtn" || control.name == "secondlangBtn";
+    if (button && !hidden) {
+      buttons.push_back(&control);
+    }
+  }
+  return buttons;
+}
+
+// A screen smaller than the window, or one whose scale makes it so (an 800x600 window at twice
+// the size on 1024x768): both windows open together where every button is on the screen.
+TEST_F(WindowUnderXvfb, OnASmallOrScaledScreenEveryButtonIsWithinReach) {
+  Configure("http://127.0.0.1:9/");
+  const struct { int width, height, scale; } screens[] = {{640, 480, 1}, {1024, 768, 2}};
+  for (const auto& screen : screens) {
+    const std::string what = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                             " at scale " + std::to_string(screen.scale);
+    VirtualDisplay small(screen.width, screen.height);
+    ASSERT_TRUE(small.Ready());
+    const pid_t launched = testing_support::Spawn(
+        {launcher.string(), "--preview"},
+        {"DISPLAY=" + small.Name(), "HOME=" + dir.Path().string(), "ASAN_OPTIONS=detect_leaks=0",
+         "QT_SCALE_FACTOR=" + std::to_string(screen.scale)});
+    const auto windows = small.WaitForLauncher(20s, screen.scale);
+    ASSERT_TRUE(windows.has_value()) << what;
+    const auto [left, top] = small.Position(windows->background);
+    EXPECT_EQ(small.Position(windows->foreground), std::pair(left, top)) << what;
+    for (const skin::FormControl* button : VisibleButtons()) {
+      const int x = left + button->left * screen.scale;
+      const int y = top + button->top * screen.scale;
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + button->width * screen.scale <= screen.width &&
+                  y + button->height * screen.scale <= screen.height)
+          << what << ": " << button->name << " stands at " << x << "," << y;
+    }
+    std::this_thread::sleep_for(500ms);
+    const Screenshot shot = small.Grab();
+    KeepOnFailure(shot, "small-screen-" + std::to_string(screen.width));
+    testing_support::Stop(launched);
+  }
+}
+
+// The keyboard works the window, with and without a compositing manager: Tab goes from button
+// to button, the game's first, and marks the one it reached (nothing is marked before the first
+// Tab); Enter or Space presses it (here the close button, which ends the launcher).
+TEST_F(WindowUnderXvfb, TabReachesTheButtonsAndEnterOrSpacePressesThem) {
+  Configure("http://127.0.0.1:9/");
+  constexpr std::uint32_t kTab = 0xFF09, kReturn = 0xFF0D, kSpace = 0x20;
+  const struct {
+    bool compositor;
+    std::uint32_t press;
+  } cases[] = {{false, kReturn}, {true, kSpace}};
+  const skin::FormControl& check = *skin::FindControl("FullCheckBtn");
+  for (const auto& c : cases) {
+    const char* what = c.compositor ? "with a compositor" : "without a compositor";
+    const pid_t compositor =
+        c.compositor ? testing_support::Spawn({"xcompmgr"}, {"DISPLAY=" + display.Name()}) : -1;
+    if (c.compositor) {
+      ASSERT_TRUE(VirtualDisplay::Await([&] { return display.Compositing(); }, 10s));
+    }
+    Start({"--preview"});
+    const auto windows = WaitForWindows();
+    const auto [left, top] = display.Position(windows.background);
+    auto checkButton = [&] {
+      return Part(display.Grab(), left + check.left, top + check.top, check.width, check.height);
+    };
+    // Drawn and settled, before any key.
+    std::vector<std::uint32_t> atRest;
+    ASSERT_TRUE(VirtualDisplay::Await(
+        [&] {
+          const auto before = checkButton();
+          std::this_thread::sleep_for(200ms);
+          atRest = checkButton();
+          return atRest == before && atRest != std::vector<std::uint32_t>(atRest.size(), 0);
+        },
+        10s))
+        << what;
+    display.PressKey(kTab);  // the start button
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(checkButton(), atRest) << what << ": the full-check button is marked too early";
+    display.PressKey(kTab);  // the full-check button
+    EXPECT_TRUE(VirtualDisplay::Await([&] { return checkButton() != atRest; }, 5s))
+        << what << ": no focus mark on the full-check button";
+    Screenshot shot = display.Grab();
+    KeepOnFailure(shot, std::string("focus-mark-") + (c.compositor ? "composited" : "plain"));
+    // Website, Discord, Facebook, YouTube, minimise, close.
+    for (int i = 0; i < 6; ++i) {
+      display.PressKey(kTab);
+    }
+    display.PressKey(c.press);
+    EXPECT_EQ(testing_support::WaitFor(running, 10s), 0) << what << ": the close button";
+    testing_support::Stop(running);
+    testing_support::Stop(compositor);
+    if (c.compositor) {
+      VirtualDisplay::Await([&] { return !display.Compositing(); }, 10s);
+    }
+  }
+}
+
+// An operator's preview shows the skin's status lines one after another, not one fixed line.
+TEST_F(WindowUnderXvfb, ThePreviewsStatusLineChangesByItself) {
+  Configure("http://127.0.0.1:9/");
+  Start({"--preview"});
+  const auto windows = WaitForWindows();
+  const auto [left, top] = display.Position(windows.background);
+  const skin::FormControl& status = *skin::FindControl("lblStatus");
+  auto statusLine = [&] {
+    return Part(display.Grab(), left + status.left, top + status.top, status.width, 12);
+  };
+  // Drawn (not the screen's black), then another line within a few seconds.
+  std::vector<std::uint32_t> first;
+  ASSERT_TRUE(VirtualDisplay::Await(
+      [&] {
+        first = statusLine();
+        return first != std::vector<std::uint32_t>(first.size(), 0);
+      },
+      10s));
+  EXPECT_TRUE(VirtualDisplay::Await([&] { return statusLine() != first; }, 10s));
 }
 
 }  // namespace

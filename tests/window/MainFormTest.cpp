@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
 
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
@@ -83,6 +85,66 @@ TEST_F(WindowFixture, AnUpdateRunDrivesTheWidgetsToTheirEndState) {
   WaitForRun();
   EXPECT_EQ(Fg().lblStatus->text(), "All files are up to date");
   EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
+}
+
+// The status line keeps its place from the form, across the upper bar's top rows, and lies above
+// the bar as the form's order has it: its text's lower rows stay on the screen however often a
+// download repaints the bar beneath.
+TEST_F(WindowFixture, TheStatusLineLiesAboveTheUpperBar) {
+  CreateWindows();
+  WaitForRun();
+  EXPECT_EQ(Fg().lblStatus->geometry(), QRect(242, 322, 419, 15));
+  const QRect overlap = Fg().lblStatus->geometry().intersected(Fg().file_progress->geometry());
+  ASSERT_EQ(overlap, QRect(242, 334, 419, 3));
+  Fg().show();
+  // What the screen shows there (the window's backing store), once the bar has moved often.
+  auto shownOverTheBar = [&](const std::u16string& status) {
+    Fg().lblStatus->SetCaption(status);
+    Fg().file_progress->SetMax(400);
+    for (int position = 0; position <= 400; ++position) {
+      Fg().file_progress->SetPosition(position);
+      if (position % 40 == 0) {
+        QElapsedTimer waited;  // the window repaints at most every 20 ms
+        waited.start();
+        ui.ProcessUntil([&] { return waited.elapsed() > 30; });
+      }
+    }
+    return Fg().screen()->grabWindow(Fg().winId()).toImage().copy(overlap);
+  };
+  const QImage barAlone = shownOverTheBar(u"");
+  const QImage withText = shownOverTheBar(u"Quietly upgrading: jpgqy jpgqy jpgqy jpgqy jpgqy");
+  EXPECT_FALSE(withText == barAlone) << "the bar is painted over the status line's descenders";
+}
+
+// A text longer than its label is shortened where it is painted, in the middle, so that a long
+// path keeps the message before it and the file's name; the caption keeps the whole text. A text
+// that fits is painted as it always was.
+TEST_F(WindowFixture, ALabelShortensWhatDoesNotFitOnlyWherePainted) {
+  CreateWindows();
+  WaitForRun();
+  window::TLabel& status = *Fg().lblStatus;
+  const std::u16string fits = u"You may start the game";
+  const std::u16string tooLong =
+      u"Downloading data/" + std::u16string(200, u'a') + u"/landscape-quillmoor.pak";
+  for (const std::u16string& caption : {fits, tooLong}) {
+    status.SetCaption(caption);
+    EXPECT_EQ(status.Caption(), caption);
+    // A plain label of the same place, font and colour, given the text as it should be painted.
+    QLabel plain;
+    plain.setGeometry(status.geometry());
+    plain.setFont(status.font());
+    plain.setPalette(status.palette());
+    plain.setAlignment(status.alignment());
+    plain.setAttribute(Qt::WA_TranslucentBackground);
+    const QString text = QString::fromStdU16String(caption);
+    plain.setText(caption == fits ? text
+                                  : status.fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                                    status.contentsRect().width()));
+    EXPECT_EQ(status.grab().toImage(), plain.grab().toImage())
+        << engine::Utf16ToUtf8(caption).substr(0, 40);
+  }
+  EXPECT_TRUE(status.ShownText().endsWith("landscape-quillmoor.pak"));
+  EXPECT_TRUE(status.ShownText().startsWith("Downloading data/"));
 }
 
 TEST_F(WindowFixture, ShapeAndDragMap) {

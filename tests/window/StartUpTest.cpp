@@ -2,6 +2,7 @@
 // that lacks pictures, the preview of a skin, and a game that cannot be started.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "components/PngPack.h"
 #include "engine/formats/Branding.h"
@@ -13,6 +14,7 @@
 namespace window_tests {
 namespace {
 
+using window::TLabel;
 using window::TMainForm;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
@@ -81,7 +83,8 @@ TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
 }
 
 // The preview shows the skin with its texts and does nothing else: no update (the server hears
-// nothing), no shortcut, and start and full check stay without effect.
+// nothing), no shortcut, and start and full check stay without effect. Its labels tell what its
+// bars show, as they do in a download.
 TEST_F(WindowFixture, ThePreviewShowsTheSkinWithoutUpdating) {
   testing_support::FaultyServer server;
   SetBaseUrl(server.BaseUrl());
@@ -91,8 +94,16 @@ TEST_F(WindowFixture, ThePreviewShowsTheSkinWithoutUpdating) {
   EXPECT_EQ(Fg().updater, nullptr);
   EXPECT_EQ(Fg().windowTitle(), "Orvane Quillmoor (preview)");
   EXPECT_EQ(Fg().lblStatus->text(), "Preview: no update, the server is not asked");
-  EXPECT_EQ(Fg().downloadStatus->text(), "12 MB of 345 MB (3%)");
-  EXPECT_EQ(Fg().file_progress->Position(), 60);
+  // The lower bar is the whole update's, of which the sizes label tells; the upper bar is the
+  // current file's.
+  const auto percent = [](const components::TALProgressBar* bar) {
+    return bar->Position() * 100 / bar->Max();
+  };
+  EXPECT_EQ(percent(Fg().total_progress), 35);
+  EXPECT_EQ(Fg().downloadStatus->text(), "121 MB of 345 MB (35%)");
+  EXPECT_EQ(Fg().total_progress->Max(), 345'000'000);
+  EXPECT_EQ(Fg().speedStatus->text(), "2.4 MB/s");
+  EXPECT_EQ(percent(Fg().file_progress), 60);
   EXPECT_TRUE(Fg().StartBtn->Enabled());
   EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));  // a frame of its strip, not the strip
   Fg().StartBtnClick();
@@ -103,6 +114,54 @@ TEST_F(WindowFixture, ThePreviewShowsTheSkinWithoutUpdating) {
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_FALSE(fs::exists(dir / "Desktop/Orvane Quillmoor.desktop"));
   EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+// The preview's status line shows the skin's own status texts in turn, each language's in its
+// face, so that an operator sees that each of them fits; every round begins with the line that
+// says it is a preview. Its timer moves it on.
+TEST_F(WindowFixture, ThePreviewShowsEveryStatusOfEveryLanguageInTurn) {
+  resources.Put(platform::ResourceKey::Id(platform::ResourceType::String, 100),
+                Bytes("Quattrocento|Second Face"));
+  environment.preview = true;
+  CreateWindows();
+  const std::pair<const char*, const char*> expected[] = {
+      {"Preview: no update, the server is not asked", "Quattrocento"},
+      {"Checking files, please wait...", "Quattrocento"},
+      {"Checking ", "Quattrocento"},
+      {"Could not update files", "Quattrocento"},
+      {"Downloading data/textures/landscape-quillmoor.pak", "Quattrocento"},
+      {"Extracting ", "Quattrocento"},
+      {"You may start the game", "Quattrocento"},
+      {"All files are up to date", "Quattrocento"},
+      {"Downloading updates list", "Quattrocento"},
+      {"Update Failed", "Quattrocento"},
+      {"Loading...", "Quattrocento"},
+      {"Verificando os arquivos...", "Second Face"},
+      {"Verificando ", "Second Face"},
+      {"Não foi possível atualizar os arquivos", "Second Face"},
+      {"Baixando data/textures/landscape-quillmoor.pak", "Second Face"},
+      {"Extraindo ", "Second Face"},
+      {"Você já pode iniciar o jogo!", "Second Face"},
+      {"Todos os arquivos estão atualizados", "Second Face"},
+      {"Baixando a lista de atualizações...", "Second Face"},
+      {"A atualização falhou", "Second Face"},
+      {"Carregando...", "Second Face"},
+      {"Preview: no update, the server is not asked", "Quattrocento"},  // and round again
+  };
+  for (const auto& [caption, face] : expected) {
+    EXPECT_EQ(Fg().lblStatus->text().toStdString(), caption);
+    for (const TLabel* label : {Fg().lblStatus, Fg().downloadStatus, Fg().speedStatus}) {
+      EXPECT_EQ(label->font().family().toStdString(), face) << caption;
+    }
+    Fg().NextPreviewStatus();
+  }
+  // The clock moves the line on by itself.
+  const QString shown = Fg().lblStatus->text();
+  QElapsedTimer waited;
+  waited.start();
+  ui.ProcessUntil([&] { return Fg().lblStatus->text() != shown || waited.elapsed() > 10'000; });
+  EXPECT_NE(Fg().lblStatus->text(), shown);
+  EXPECT_EQ(Fg().updater, nullptr);
 }
 
 // A game that cannot be started is reported with its path and the reason, and the launcher stays

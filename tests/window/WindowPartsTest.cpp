@@ -22,6 +22,7 @@
 #include <QWidget>
 #endif
 #include "window/Misc.h"
+#include "window/Placement.h"
 #include "window/UnityTaskbar.h"
 #include "window/WindowShape.h"
 
@@ -105,6 +106,40 @@ TEST(WindowShape, RegionsAndPictureFollowTheAlpha) {
   withoutAlpha.fill(qRgb(0, 0, 0));
   EXPECT_EQ(OpaqueRegion(withoutAlpha), QRegion(0, 0, 3, 2));
   EXPECT_EQ(InsideRegion(withoutAlpha), QRegion(0, 0, 3, 2));
+}
+
+// The window opens centred; a screen too small for it (a small one, or one scaled up) still
+// shows every button, and as much of the picture as it can.
+TEST(Placement, EveryButtonStaysWithinReach) {
+  // The shipped form: an 800x600 window, its picture's panel, the buttons' bounding box.
+  const WindowParts form{QSize(800, 600), QRect(40, 20, 720, 540), QRect(273, 89, 487, 357)};
+  const struct {
+    const char* what;
+    QRect screen;  // the free area
+    QPoint wanted;
+    QPoint placed;
+  } cases[] = {
+      {"room enough: centred, as always", {0, 0, 1000, 700}, {100, 50}, {100, 50}},
+      {"room enough, asked for a place partly off", {0, 0, 1000, 700}, {900, -300}, {240, -20}},
+      {"a second screen, a panel at its top", {1920, 30, 1280, 994}, {2160, 227}, {2160, 227}},
+      // The picture does not fit: the buttons do, as near the centre as they can be.
+      {"640x480", {0, 0, 640, 480}, {-80, -60}, {-120, -60}},
+      {"1024x768 scaled twice: 512x384", {0, 0, 512, 384}, {-144, -108}, {-248, -89}},
+      {"640x480 at 100,50", {100, 50, 640, 480}, {20, -10}, {-20, -10}},
+      // Not even the buttons fit: they are centred, cut as little as can be on each side.
+      {"400x300", {0, 0, 400, 300}, {-200, -150}, {-316, -117}},
+  };
+  for (const auto& c : cases) {
+    const QPoint placed = KeepOnScreen(c.screen, form, c.wanted);
+    EXPECT_EQ(placed, c.placed) << c.what;
+    const QRect buttons = form.reach.translated(placed);
+    if (form.reach.width() <= c.screen.width() && form.reach.height() <= c.screen.height()) {
+      EXPECT_TRUE(c.screen.contains(buttons)) << c.what;
+    }
+  }
+  // Without a picture or buttons to go by, the whole window is kept on the screen.
+  EXPECT_EQ(KeepOnScreen({0, 0, 1000, 700}, {QSize(800, 600), {}, {}}, {500, 500}),
+            QPoint(200, 100));
 }
 
 TEST(DesktopEntry, ValuesCannotBreakOutOfTheirLines) {
