@@ -1,23 +1,26 @@
-#include "headless/StopOnSignals.h"
+#include "platform/StopOnSignals.h"
 
 #include <pthread.h>
 
-namespace headless {
+namespace platform {
 
-StopOnSignals::StopOnSignals(std::function<void()> stop) : stop_(std::move(stop)) {
+StopOnSignals::StopOnSignals() {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
   sigaddset(&signals_, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipe_);
   waiter_ = std::thread([this] {
     for (;;) {
       int signal = 0;
       if (sigwait(&signals_, &signal) != 0 || ending_) {
         return;
       }
-      received_ = true;
-      stop_();
+      Stop();
     }
   });
 }
@@ -26,7 +29,28 @@ StopOnSignals::~StopOnSignals() {
   ending_ = true;
   pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes the waiter, which sees the end
   waiter_.join();
+  sigaction(SIGPIPE, &previousPipe_, nullptr);
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-}  // namespace headless
+void StopOnSignals::OnStop(std::function<void()> stop) {
+  const std::lock_guard lock(mutex_);
+  stop_ = std::move(stop);
+  if (requested_ && stop_) {
+    stop_();
+  }
+}
+
+void StopOnSignals::RequestStop() {
+  Stop();
+}
+
+void StopOnSignals::Stop() {
+  const std::lock_guard lock(mutex_);
+  requested_ = true;
+  if (stop_) {
+    stop_();
+  }
+}
+
+}  // namespace platform
