@@ -188,16 +188,18 @@ int main(int argc, char** argv) {
                  "LAUNCHER_LIMIT_RATE is taken; a value that is no speed, in either place, is a "
                  "usage error (exit code 2)")
       ->type_name("RATE");
-  app.add_option("--progress", request.progress,
-                 "How the terminal mode shows the run on stdout (implies it): bar, status lines "
-                 "and a bar that redraws itself (the default on a terminal); lines, status lines "
-                 "and a progress line every two seconds (the default otherwise); json, one JSON "
-                 "object a line for scripts, nothing else on stdout: {\"event\":\"status\","
-                 "\"message\"}, {\"event\":\"progress\",\"phase\":\"list\"|\"check\"|"
-                 "\"download\",\"path\",\"received\",\"total\",\"rate\"} (bytes as they "
-                 "travel, compressed; bytes a second; at most ten a second), {\"event\":"
-                 "\"error\",\"caption\",\"text\",\"detail\"} for every box (also on "
-                 "stderr), and {\"event\":\"done\",\"exit\"} last. See docs/progress-json.md")
+  app.add_option(
+         "--progress", request.progress,
+         "How the terminal mode shows the run on stdout (implies it): bar, status lines "
+         "and a bar that redraws itself (the default on a terminal); lines, status lines "
+         "and a progress line every two seconds (the default otherwise); json, one JSON "
+         "object a line for scripts, nothing else on stdout: {\"event\":\"status\","
+         "\"message\"}, {\"event\":\"progress\",\"phase\":\"list\"|\"check\"|"
+         "\"download\",\"path\",\"received\",\"total\",\"rate\"} (bytes as they "
+         "travel, compressed; bytes a second; at most ten a second, and at least one a second "
+         "while a phase is under way), {\"event\":"
+         "\"error\",\"caption\",\"text\",\"detail\"} for every box (also on "
+         "stderr), and {\"event\":\"done\",\"exit\"} last. See docs/progress-json.md")
       ->type_name("MODE")
       ->check(CLI::IsMember({"bar", "lines", "json"}))
       ->excludes("--preview");

@@ -1,10 +1,8 @@
 #include "platform/Process.h"
 
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 namespace platform {
@@ -49,30 +47,6 @@ bool ReplaceProcess(const std::filesystem::path& executable) {
   ::unsetenv(kSelfReplacedVariable);
   errno = failure;
   return false;
-}
-
-int StartProgram(const std::filesystem::path& program, const std::filesystem::path& folder) {
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::string name = program.string();
-  char* const argv[] = {name.data(), nullptr};
-  pid_t pid = -1;
-  // The C library reports a program that cannot be run (missing, not executable) here.
-  const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return failure;
 }
 
 bool TakeSelfReplacementMark() {
