@@ -320,7 +320,7 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
     // Looked at often: a script that waits for the outcome should not wait for the launcher.
     watch.start(10);
   }
-  // A stop that reached a box's loop while the windows were made has ended the loops to come.
+  // A stop that a box's loop served while the windows were made: the main loop never begins.
   const int loop = stop.Stopped() ? 1 : application.exec();
   // The run ends before the windows go, leaving no temporary behind; how it ended decides the
   // exit code of a stop and of a script's close.
