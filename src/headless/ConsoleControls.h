@@ -3,6 +3,7 @@
 // and tell the front end that owns them what changed. The front end decides what to print: a
 // bar and status lines for people (ConsoleView), or JSON lines for scripts (JsonProgressView).
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -82,6 +83,9 @@ class TerminalFrontEnd : protected ControlsObserver {
   ConsoleButton startButton;
   ConsoleButton fullCheckButton;
 
+  // Now and then while the run goes on (every tenth of a second or so), on the user-interface
+  // thread.
+  virtual void Tick(std::chrono::steady_clock::time_point now) { (void)now; }
   // The run has ended: nothing is left half-drawn.
   virtual void Finish() {}
 };

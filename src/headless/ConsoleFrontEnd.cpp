@@ -15,11 +15,12 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-ConsoleView::ConsoleView(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+ConsoleView::ConsoleView(std::FILE* out, bool terminal, std::function<void()> closed)
+    : out_(out, std::move(closed)), terminal_(terminal) {}
 
 void ConsoleView::ClearProgressLine() {
   if (terminal_ && progressShown_) {
-    std::fputs("\r\033[K", out_);
+    out_.Write("\r\033[K");
     progressShown_ = false;
   }
 }
@@ -36,8 +37,7 @@ void ConsoleView::StatusChanged() {
     return;
   }
   ClearProgressLine();
-  std::fprintf(out_, "%s\n", engine::EscapeControlCharacters(engine::Utf16ToUtf8(text)).c_str());
-  std::fflush(out_);
+  out_.Write(engine::EscapeControlCharacters(engine::Utf16ToUtf8(text)) + "\n");
 }
 
 std::string ConsoleView::ProgressLine() const {
@@ -74,17 +74,15 @@ void ConsoleView::ProgressChanged() {
     if (line.size() > 150) {
       line.resize(150);
     }
-    std::fprintf(out_, "\r\033[K%s", line.c_str());
+    out_.Write("\r\033[K" + line);
     progressShown_ = true;
   } else {
-    std::fprintf(out_, "%s\n", line.c_str());
+    out_.Write(line + "\n");
   }
-  std::fflush(out_);
 }
 
 void ConsoleView::Finish() {
   ClearProgressLine();
-  std::fflush(out_);
 }
 
 }  // namespace headless

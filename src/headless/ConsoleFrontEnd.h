@@ -5,15 +5,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "headless/ConsoleControls.h"
+#include "headless/Output.h"
 
 namespace headless {
 
 class ConsoleView final : public TerminalFrontEnd {
  public:
-  ConsoleView(std::FILE* out, bool terminal);
+  // `closed` runs once when the reader of `out` has gone (see Output).
+  ConsoleView(std::FILE* out, bool terminal, std::function<void()> closed = {});
 
   // Ends the progress line.
   void Finish() override;
@@ -26,7 +29,7 @@ class ConsoleView final : public TerminalFrontEnd {
   void ClearProgressLine();
   std::string ProgressLine() const;
 
-  std::FILE* out_;
+  Output out_;
   bool terminal_;
   bool progressShown_ = false;
   std::u16string lastStatus_;

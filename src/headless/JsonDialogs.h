@@ -26,6 +26,8 @@ class JsonDialogs final : public engine::Dialogs {
     events_.Error(engine::Utf16ToUtf8(caption), engine::Utf16ToUtf8(text),
                   engine::Utf16ToUtf8(details));
   }
+  // A script reads one "error" event for every failure.
+  bool WaitsForThePlayer() const override { return false; }
 
  private:
   JsonEvents& events_;

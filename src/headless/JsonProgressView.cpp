@@ -8,6 +8,7 @@ namespace headless {
 namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
+constexpr auto kMostSilence = std::chrono::seconds(1);
 constexpr auto kRateWindow = std::chrono::seconds(1);
 
 const char* PhaseName(int phase) {
@@ -47,7 +48,7 @@ void JsonProgressView::StatusChanged() {
     // bars still show where the phase ended. The run's calls do not wait for the window, so
     // the next phase's status may come before the settling of the last change of this one.
     if (phase_ != Phase::None && (heldBack_ || settling_)) {
-      ReportProgress();
+      ReportProgress(std::chrono::steady_clock::now());
     }
     phase_ = phase;
     phaseReported_ = false;
@@ -82,11 +83,17 @@ void JsonProgressView::ProgressSettled() {
     heldBack_ = true;
     return;
   }
-  ReportProgress();
+  ReportProgress(now);
 }
 
-void JsonProgressView::ReportProgress() {
-  const auto now = std::chrono::steady_clock::now();
+void JsonProgressView::Tick(std::chrono::steady_clock::time_point now) {
+  const auto lastSaid = std::max(events_.LastWritten(), lastReport_);
+  if (phase_ != Phase::None && now - lastSaid >= kMostSilence) {
+    ReportProgress(now);
+  }
+}
+
+void JsonProgressView::ReportProgress(std::chrono::steady_clock::time_point now) {
   phaseReported_ = true;
   heldBack_ = false;
   lastReport_ = now;

@@ -4,7 +4,8 @@
 // the list is fetched, the files are checked or the files are downloaded, the bars become
 // "progress" events: at most one a tenth of a second, but each phase's first at once and its last
 // (when it was not reported yet) as the phase ends, so that a script sees where each phase began
-// and ended.
+// and ended; and at least one a second while a phase is under way, even when nothing moves (a
+// server that stalls), so that a script can tell a slow run from a hung launcher.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,9 @@ class JsonProgressView final : public TerminalFrontEnd {
   JsonProgressView(JsonEvents& events, const engine::MessageList& messages, engine::UiThread& ui)
       : events_(events), messages_(messages), ui_(ui) {}
 
+  // A progress event when a phase is under way and no event went out for a second.
+  void Tick(std::chrono::steady_clock::time_point now) override;
+
  private:
   enum class Phase { None, List, Check, Download };
 
@@ -36,7 +40,7 @@ class JsonProgressView final : public TerminalFrontEnd {
   // After the change of the bars that called for it has been applied whole (a run sets a bar's
   // position and maximum one after the other).
   void ProgressSettled();
-  void ReportProgress();
+  void ReportProgress(std::chrono::steady_clock::time_point now);
   // Bytes a second over about the last second of this phase.
   std::int64_t Rate(std::chrono::steady_clock::time_point now, std::int64_t received);
 

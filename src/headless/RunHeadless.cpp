@@ -1,5 +1,6 @@
 #include "headless/RunHeadless.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -11,8 +12,8 @@
 #include "engine/run/EventLoopUiThread.h"
 #include "headless/ConsoleFrontEnd.h"
 #include "headless/JsonProgressView.h"
-#include "headless/StopOnSignals.h"
 #include "platform/ExecutableResources.h"
+#include "platform/StopOnSignals.h"
 
 #ifndef LAUNCHER_SKIP_PEER_VERIFICATION
 #define LAUNCHER_SKIP_PEER_VERIFICATION 0
@@ -23,17 +24,54 @@
 
 namespace headless {
 
+namespace {
+
+// How often the front end is told that time goes on (JsonProgressView's sign of life).
+constexpr auto kTickInterval = std::chrono::milliseconds(100);
+
+// Points the stops at the run for as long as it lives.
+class StopTheRun {
+ public:
+  StopTheRun(platform::StopOnSignals* stopSignals, std::mutex& runMutex,
+             engine::TDownloaderThread*& running)
+      : stopSignals_(stopSignals) {
+    if (stopSignals_ != nullptr) {
+      stopSignals_->OnStop([&runMutex, &running] {
+        std::lock_guard lock(runMutex);
+        if (running != nullptr) {
+          running->Terminate();
+        }
+      });
+    }
+  }
+  ~StopTheRun() {
+    if (stopSignals_ != nullptr) {
+      stopSignals_->OnStop(nullptr);
+    }
+  }
+  StopTheRun(const StopTheRun&) = delete;
+  StopTheRun& operator=(const StopTheRun&) = delete;
+
+  bool Requested() const { return stopSignals_ != nullptr && stopSignals_->Requested(); }
+  // For a reader of stdout that went away.
+  void Request() const {
+    if (stopSignals_ != nullptr) {
+      stopSignals_->RequestStop();
+    }
+  }
+
+ private:
+  platform::StopOnSignals* stopSignals_;
+};
+
+}  // namespace
+
 int RunHeadless(const HeadlessOptions& options) {
   const bool fullCheck = options.fullCheck;
-  // The run a signal stops, under a lock so that it is never stopped while it is destroyed.
+  // The run a stop ends, under a lock so that it is never stopped while it is destroyed.
   std::mutex runMutex;
   engine::TDownloaderThread* running = nullptr;
-  StopOnSignals signals([&] {
-    std::lock_guard lock(runMutex);
-    if (running != nullptr) {
-      running->Terminate();
-    }
-  });
+  const StopTheRun stops(options.stopSignals, runMutex, running);
   if (!engine::LoadSettings()) {
     return 1;
   }
@@ -44,7 +82,8 @@ int RunHeadless(const HeadlessOptions& options) {
   if (options.progress == ProgressStyle::Json) {
     frontEnd = std::make_unique<JsonProgressView>(*options.events, messages, ui);
   } else {
-    frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar);
+    frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar,
+                                             [&stops] { stops.Request(); });
   }
   TerminalFrontEnd& view = *frontEnd;
   engine::Taskbar* taskbar = nullptr;
@@ -66,12 +105,16 @@ int RunHeadless(const HeadlessOptions& options) {
     {
       std::lock_guard lock(runMutex);
       running = &run;
-      if (signals.Received()) {
-        run.Terminate();  // a signal that came before the run existed
+      if (stops.Requested()) {
+        run.Terminate();  // a stop that came before the run existed
       }
     }
     run.Start();
-    ui.ProcessUntil([&] { return run.Finished(); });
+    while (!run.Finished()) {
+      const auto until = std::chrono::steady_clock::now() + kTickInterval;
+      ui.ProcessUntil([&] { return run.Finished() || std::chrono::steady_clock::now() >= until; });
+      view.Tick(std::chrono::steady_clock::now());
+    }
     {
       std::lock_guard lock(runMutex);
       running = nullptr;

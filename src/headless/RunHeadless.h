@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace platform {
+class StopOnSignals;
+}
+
 namespace headless {
 
 class JsonEvents;
@@ -23,11 +27,14 @@ struct HeadlessOptions {
   ProgressStyle progress = ProgressStyle::Lines;
   // Where the JSON events go; set for ProgressStyle::Json.
   JsonEvents* events = nullptr;
+  // Where Ctrl-C, SIGTERM and SIGHUP arrive, and a closed stdout is told (may be null: no stop).
+  platform::StopOnSignals* stopSignals = nullptr;
 };
 
 // One update run in the terminal, with the launcher's embedded settings. Returns the process's
 // exit code: 0 when the run ended with "You may start the game" or "All files are up to date",
-// 1 otherwise (a failure, or a stop by Ctrl-C or SIGTERM).
+// 1 otherwise (a failure, or a stop: Ctrl-C, SIGTERM, SIGHUP, or a reader of stdout that went
+// away).
 int RunHeadless(const HeadlessOptions& options);
 
 }  // namespace headless

@@ -20,6 +20,7 @@
 #include "platform/ExecutableResources.h"
 #include "platform/FolderLock.h"
 #include "platform/Process.h"
+#include "platform/StopOnSignals.h"
 
 #ifndef LAUNCHER_VERSION
 #define LAUNCHER_VERSION "0"
@@ -48,7 +49,8 @@ void StartupError(headless::JsonEvents* events, const std::string& caption,
   }
 }
 
-int Launch(int argc, char** argv, Request request, headless::JsonEvents* events) {
+int Launch(int argc, char** argv, Request request, headless::JsonEvents* events,
+           platform::StopOnSignals& stopSignals) {
   const bool headless = request.headless;
   const bool fullCheck = request.fullCheck;
   const bool startedBySelfReplacement = request.startedBySelfReplacement;
@@ -86,7 +88,10 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
       std::fputs("--preview shows the window, and there is no display to show it on.\n", stderr);
       return 1;
     }
-    return window::RunWindow(argc, argv, false, false, true);  // writes nothing: no folder lock
+    window::WindowOptions options;
+    options.preview = true;
+    options.stopSignals = &stopSignals;
+    return window::RunWindow(argc, argv, options);  // writes nothing: no folder lock
   }
 #else
   (void)argc;  // only the window reads the arguments itself
@@ -112,7 +117,7 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
                   "again.";
 #ifdef LAUNCHER_WITH_WINDOW
     if (windowed) {
-      window::ShowStartupError(argc, argv, "Error", QString::fromStdString(text));
+      window::ShowStartupError(argc, argv, "Error", QString::fromStdString(text), &stopSignals);
       return 1;
     }
 #endif
@@ -129,8 +134,12 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
 
 #ifdef LAUNCHER_WITH_WINDOW
   if (windowed) {
-    return window::RunWindow(argc, argv, request.quitAfterUpdate, startedBySelfReplacement, false,
-                             speedLimit);
+    window::WindowOptions options;
+    options.quitAfterUpdate = request.quitAfterUpdate;
+    options.startedBySelfReplacement = startedBySelfReplacement;
+    options.speedLimitBytesPerSecond = speedLimit;
+    options.stopSignals = &stopSignals;
+    return window::RunWindow(argc, argv, options);
   }
   if (!terminal) {
     std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
@@ -145,6 +154,7 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
   options.startedBySelfReplacement = startedBySelfReplacement;
   options.speedLimitBytesPerSecond = speedLimit;
   options.events = events;
+  options.stopSignals = &stopSignals;
   options.progress = request.progress == "json"     ? headless::ProgressStyle::Json
                      : request.progress == "bar"    ? headless::ProgressStyle::Bar
                      : request.progress == "lines"  ? headless::ProgressStyle::Lines
@@ -156,6 +166,10 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before any other thread: from here on SIGTERM, SIGINT and SIGHUP stop the
+  // launcher (its run leaves no temporary behind) instead of killing it half-way, and a closed
+  // stdout is a failed write instead of SIGPIPE.
+  platform::StopOnSignals stopSignals;
   platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
   Request request;
   request.startedBySelfReplacement = platform::TakeSelfReplacementMark();
@@ -166,7 +180,8 @@ int main(int argc, char** argv) {
                "Verify the contents of every file, as the full-check "
                "button does");
   app.add_flag("--quit-after-update", request.quitAfterUpdate,
-               "Close the window when the update has ended; the exit code tells how it went");
+               "Close the window when the update has ended; the exit code tells how it went "
+               "(closing it before the update succeeded, the close button too, gives 1)");
   app.add_flag("--preview", request.preview,
                "Show the window with its skin and texts only, to check a new skin: no update, "
                "the server is not asked")
@@ -180,23 +195,29 @@ int main(int argc, char** argv) {
                  "LAUNCHER_LIMIT_RATE is taken; a value that is no speed, in either place, is a "
                  "usage error (exit code 2)")
       ->type_name("RATE");
-  app.add_option("--progress", request.progress,
-                 "How the terminal mode shows the run on stdout (implies it): bar, status lines "
-                 "and a bar that redraws itself (the default on a terminal); lines, status lines "
-                 "and a progress line every two seconds (the default otherwise); json, one JSON "
-                 "object a line for scripts, nothing else on stdout: {\"event\":\"status\","
-                 "\"message\"}, {\"event\":\"progress\",\"phase\":\"list\"|\"check\"|"
-                 "\"download\",\"path\",\"received\",\"total\",\"rate\"} (bytes as they "
-                 "travel, compressed; bytes a second; at most ten a second), {\"event\":"
-                 "\"error\",\"caption\",\"text\",\"detail\"} for every box (also on "
-                 "stderr), and {\"event\":\"done\",\"exit\"} last. See docs/progress-json.md")
+  app.add_option(
+         "--progress", request.progress,
+         "How the terminal mode shows the run on stdout (implies it): bar, status lines "
+         "and a bar that redraws itself (the default on a terminal); lines, status lines "
+         "and a progress line every two seconds (the default otherwise); json, one JSON "
+         "object a line for scripts, nothing else on stdout: {\"event\":\"status\","
+         "\"message\"}, {\"event\":\"progress\",\"phase\":\"list\"|\"check\"|"
+         "\"download\",\"path\",\"received\",\"total\",\"rate\"} (bytes as they "
+         "travel, compressed; bytes a second; at most ten a second, and at least one a second "
+         "while a phase is under way), {\"event\":"
+         "\"error\",\"caption\",\"text\",\"detail\"} for every box (also on "
+         "stderr), and {\"event\":\"done\",\"exit\"} last. See docs/progress-json.md")
       ->type_name("MODE")
       ->check(CLI::IsMember({"bar", "lines", "json"}))
       ->excludes("--preview");
   app.footer(
       "Exit codes: 0 the game is up to date (\"You may start the game\" or \"All files are up "
-      "to date\"); 1 the update failed or was stopped (Ctrl-C, closing the window), or the "
-      "launcher could not start; 2 the command line or LAUNCHER_LIMIT_RATE is wrong.");
+      "to date\"); 1 the update failed or was stopped (Ctrl-C, SIGTERM, SIGHUP, or a reader of "
+      "stdout that went away), or the launcher could not start; 2 the command line or "
+      "LAUNCHER_LIMIT_RATE is wrong. The window's close button ends the launcher at once with 0, "
+      "whatever the update was doing; with --quit-after-update, closing the window in any way "
+      "before the update has succeeded gives 1, so that a script never starts a half-updated "
+      "game.");
   app.set_version_flag("--version", std::string("launcher ") + LAUNCHER_VERSION);
   try {
     app.parse(argc, argv);
@@ -210,11 +231,12 @@ int main(int argc, char** argv) {
   std::optional<headless::JsonEvents> events;
   std::optional<headless::JsonDialogs> dialogs;
   if (request.progress == "json") {
-    events.emplace(stdout);
+    // A script that stopped reading (`| head`) stops the run.
+    events.emplace(stdout, [&stopSignals] { stopSignals.RequestStop(); });
     dialogs.emplace(*events);
     engine::SetDialogs(&*dialogs);
   }
-  const int code = Launch(argc, argv, request, events ? &*events : nullptr);
+  const int code = Launch(argc, argv, request, events ? &*events : nullptr, stopSignals);
   if (events) {
     events->Done(code);
     engine::SetDialogs(nullptr);

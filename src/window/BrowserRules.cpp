@@ -30,9 +30,30 @@ bool BrowserRules::AcceptNewWindow(const QUrl& panelAddress) {
   return false;
 }
 
+namespace {
+
+// The longest address a report names in full: a page may link to anything.
+constexpr qsizetype kMostShown = 1000;
+
+// Hands the address to the desktop. The player sees nothing when no program takes it (the
+// launcher lets that pass without a box), so the address goes to stderr and the support log.
+void Open(const QUrl& url, const char16_t* program) {
+  if (QDesktopServices::openUrl(url)) {
+    return;
+  }
+  QString address = url.toString();
+  if (address.size() > kMostShown) {
+    address = address.left(kMostShown) + QStringLiteral("...");
+  }
+  engine::ReportWithoutBox(u"No " + std::u16string(program) + u" could open the link " +
+                           address.toStdU16String());
+}
+
+}  // namespace
+
 void OpenLinkAddress(const QUrl& url) {
   if (url.scheme().toLower() == "mailto") {
-    QDesktopServices::openUrl(url);
+    Open(url, u"mail program");
   } else {
     OpenInDesktopBrowser(url);
   }
@@ -41,7 +62,7 @@ void OpenLinkAddress(const QUrl& url) {
 void OpenInDesktopBrowser(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == "http" || scheme == "https") {
-    QDesktopServices::openUrl(url);
+    Open(url, u"browser");
   }
 }
 

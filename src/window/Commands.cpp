@@ -73,10 +73,14 @@ void TMainForm::secondlangBtnClick() {
 }
 
 void TMainForm::CloseBtnClick() {
-  // The run stops first, so that it leaves no temporary file behind; then the process ends at
-  // once, as it always has.
+  // The process ends at once with 0, as it always has; a script that asked to wait for the
+  // update must not take a close before it succeeded for success.
+  const bool succeeded = updater != nullptr && updater->Finished() &&
+                         updater->Outcome() == engine::RunOutcome::Succeeded;
+  const int code = environment_.quitAfterUpdate && !succeeded ? 1 : 0;
+  // The run stops first, so that it leaves no temporary file behind.
   updater.reset();
-  std::_Exit(0);
+  std::_Exit(code);
 }
 
 void TMainForm::MinBtnClick() {

@@ -211,7 +211,12 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::CreateBackground() {
-  if (!engine::LoadSettings(*environment_.resources, environment_.folder)) {
+  // A preview asks no server: it shows the skin of a launcher that may have no settings yet.
+  if (environment_.preview) {
+    if (engine::HasSettings(*environment_.resources)) {
+      engine::LoadSettings(*environment_.resources, environment_.folder);
+    }
+  } else if (!engine::LoadSettings(*environment_.resources, environment_.folder)) {
     std::_Exit(1);
   }
   SetProductTitle();

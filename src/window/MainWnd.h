@@ -52,7 +52,10 @@ struct WindowEnvironment {
   std::filesystem::path browserModule;  // the web view's module; empty: beside the launcher
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
-  bool startedBySelfReplacement = false;      // the launcher's runs never replace it again
+  bool startedBySelfReplacement = false;  // the launcher's runs never replace it again
+  // For scripts: the window closes when the first run has ended, and closing it in any way
+  // before a run succeeded (the close button too) ends the launcher with exit code 1.
+  bool quitAfterUpdate = false;
   std::int64_t speedLimitBytesPerSecond = 0;  // the player's speed limit for every run; 0: none
   // Shows the skin and its texts only, for operators: no update run (the server is not asked,
   // the launcher never replaces itself), no shortcut, and start and full check do nothing.

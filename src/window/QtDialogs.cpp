@@ -50,11 +50,26 @@ void QtDialogs::ShowMessageBox(const std::u16string& text, const std::u16string&
 
 void QtDialogs::ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
                                        engine::DialogIcon icon, const std::u16string& details) {
-  auto show = [&] { BuildMessageBox(text, caption, icon, details)->exec(); };
+  auto show = [&] {
+    if (stopped_) {
+      return;
+    }
+    const auto box = BuildMessageBox(text, caption, icon, details);
+    open_.push_back(box.get());
+    box->exec();
+    std::erase(open_, box.get());
+  };
   if (QThread::currentThread() == context_->thread()) {
     show();
   } else {
     QMetaObject::invokeMethod(context_, show, Qt::BlockingQueuedConnection);
+  }
+}
+
+void QtDialogs::StopShowing() {
+  stopped_ = true;
+  for (QMessageBox* box : open_) {
+    box->done(QMessageBox::Ok);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <memory>
+#include <vector>
 
 #include "engine/formats/Dialogs.h"
 
@@ -25,8 +26,14 @@ class QtDialogs final : public engine::Dialogs {
   void ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
                               engine::DialogIcon icon, const std::u16string& details) override;
 
+  // The launcher is ending (a signal stopped it): the open boxes close and no new one opens, since
+  // a box would hold the end until the player closed it. On the user-interface thread.
+  void StopShowing();
+
  private:
   QObject* context_;
+  std::vector<QMessageBox*> open_;  // on the user-interface thread
+  bool stopped_ = false;            // on the user-interface thread
 };
 
 // The dialog of one box, not shown yet.

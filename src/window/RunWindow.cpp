@@ -18,6 +18,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/ExecutableResources.h"
 #include "platform/Files.h"
+#include "platform/StopOnSignals.h"
 #include "skin/PackFormat.h"
 #include "window/Compositor.h"
 #include "window/MainWnd.h"
@@ -129,6 +130,62 @@ QIcon LauncherIcon(const platform::ResourceBundle& resources) {
   return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
+// SIGTERM, SIGINT and SIGHUP while the window is up: the launcher stops as a closed window does,
+// and does not wait for a box the player has not closed (a logout would kill it half-way). On
+// the window's thread: the run is asked to stop, every box closes and no new one opens (each
+// still reaches the support log), and every event loop ends.
+class StopBySignals {
+ public:
+  StopBySignals(platform::StopOnSignals* stopSignals, QtDialogs* dialogs)
+      : stopSignals_(stopSignals) {
+    if (stopSignals_ == nullptr) {
+      return;
+    }
+    stopSignals_->OnStop([this, dialogs] {
+      QMetaObject::invokeMethod(
+          &context_,
+          [this, dialogs] {
+            stopped_ = true;
+            if (MainFormFG != nullptr && MainFormFG->updater != nullptr) {
+              MainFormFG->updater->Terminate();
+            }
+            if (dialogs != nullptr) {
+              dialogs->StopShowing();
+            }
+            QCoreApplication::exit(1);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  ~StopBySignals() {
+    if (stopSignals_ != nullptr) {
+      stopSignals_->OnStop(nullptr);
+    }
+  }
+  StopBySignals(const StopBySignals&) = delete;
+  StopBySignals& operator=(const StopBySignals&) = delete;
+
+  // Whether a stop reached the window's thread (then no event loop may begin any more).
+  bool Stopped() const { return stopped_; }
+
+ private:
+  platform::StopOnSignals* stopSignals_;
+  QObject context_;       // what is handed to the window's thread goes with it
+  bool stopped_ = false;  // on the window's thread
+};
+
+// Stops the foreground window's run, if one is going, and waits for it, serving its calls
+// meanwhile; then tells how it ended (Running: there was no run).
+engine::RunOutcome StopRun(engine::UiThread& ui) {
+  if (MainFormFG == nullptr || MainFormFG->updater == nullptr) {
+    return engine::RunOutcome::Running;
+  }
+  engine::TDownloaderThread& run = *MainFormFG->updater;
+  run.Terminate();
+  ui.ProcessUntil([&run] { return run.Finished() || !run.Started(); });
+  return run.Outcome();
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -143,17 +200,18 @@ bool DisplayAvailable() {
   return reachable;
 }
 
-void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text) {
+void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text,
+                      platform::StopOnSignals* stopSignals) {
   const PreferX11 platform;
   const NoBusStartedForTheToolkit bus;
   QApplication application(argc, argv);
   platform.Chosen();
   bus.Chosen();
+  const StopBySignals stop(stopSignals, nullptr);
   QMessageBox::critical(nullptr, caption, text);
 }
 
-int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfReplacement,
-              bool preview, std::int64_t speedLimitBytesPerSecond) {
+int RunWindow(int argc, char** argv, const WindowOptions& options) {
   // The browser module, when the panel has a page, shares OpenGL contexts. Without one, no
   // OpenGL is set up at all (asking for shared contexts then would only print a warning).
   const bool panel = !QUrl(LAUNCHER_PANEL_URL).isEmpty();
@@ -182,6 +240,7 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   QtUiThread ui(&application);
   QtDialogs dialogs(&application);
   engine::SetDialogs(&dialogs);
+  const StopBySignals stop(options.stopSignals, &dialogs);
 
   WindowEnvironment environment;
   environment.resources = &resources;
@@ -198,9 +257,10 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   environment.panelAddress = QUrl(LAUNCHER_PANEL_URL);
   environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
   environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
-  environment.startedBySelfReplacement = startedBySelfReplacement;
-  environment.preview = preview;
-  environment.speedLimitBytesPerSecond = speedLimitBytesPerSecond;
+  environment.startedBySelfReplacement = options.startedBySelfReplacement;
+  environment.quitAfterUpdate = options.quitAfterUpdate;
+  environment.preview = options.preview;
+  environment.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
   environment.startProgram = &StartDetached;
   environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
@@ -249,12 +309,10 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
   MainFormFG->show();
   MainFormFG->raise();
 
-  int exitCode = 0;
   QTimer watch;
-  if (quitAfterUpdate) {
+  if (options.quitAfterUpdate) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (MainFormFG != nullptr && MainFormFG->updater && MainFormFG->updater->Finished()) {
-        exitCode = MainFormFG->updater->Outcome() == engine::RunOutcome::Succeeded ? 0 : 1;
         watch.stop();
         MainForm->close();
       }
@@ -262,11 +320,18 @@ int RunWindow(int argc, char** argv, bool quitAfterUpdate, bool startedBySelfRep
     // Looked at often: a script that waits for the outcome should not wait for the launcher.
     watch.start(10);
   }
-  const int loop = application.exec();
+  // A stop that a box's loop served while the windows were made: the main loop never begins.
+  const int loop = stop.Stopped() ? 1 : application.exec();
+  // The run ends before the windows go, leaving no temporary behind; how it ended decides the
+  // exit code of a stop and of a script's close.
+  const engine::RunOutcome outcome = StopRun(ui);
   delete MainFormFG;  // first: its run may still serve calls while it ends
   delete MainForm;
   engine::SetDialogs(nullptr);
-  return loop != 0 ? loop : exitCode;
+  if (stop.Stopped() || options.quitAfterUpdate) {
+    return outcome == engine::RunOutcome::Succeeded ? 0 : 1;
+  }
+  return loop;
 }
 
 }  // namespace window

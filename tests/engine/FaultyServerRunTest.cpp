@@ -1,8 +1,13 @@
 // Whole update runs against a server that misbehaves on purpose.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -10,6 +15,7 @@
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/SupportLog.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"
@@ -237,6 +243,110 @@ TEST_F(FaultyServerRunTest, ADigestMismatchKeepsTheOldFileAndFailsTheRun) {
   EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_FALSE(Exists("data.dat"));
   EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+// A place in the folder that exists but cannot be opened for reading (as root too): a socket.
+void MakeUnreadable(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.native().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// The same failure again and again (a publish that lands mid-run, a hostile server) must not
+// make the player close a box for each: of each kind, the first two boxes of a run show, the
+// rest wait for the run's end and show as one, naming them all in its details. The checkers'
+// boxes count with the run's, each held box still reaches the support log, and the next run
+// counts again.
+TEST_F(FaultyServerRunTest, BoxesOfAKindPastTheSecondShowAsOneWhenTheRunEnds) {
+  std::vector<Entry> entries;
+  std::set<std::u16string> mismatched;
+  std::set<std::u16string> unreadable;
+  for (int i = 0; i < 6; ++i) {
+    entries.push_back({"m" + std::to_string(i) + ".dat", "listed " + std::to_string(i)});
+    mismatched.insert(engine::Utf8ToUtf16(entries.back().path));
+  }
+  for (int i = 0; i < 4; ++i) {
+    entries.push_back({"u" + std::to_string(i) + ".dat", "fine"});
+    unreadable.insert(engine::Utf8ToUtf16(entries.back().path));
+  }
+  Publish(server, entries);
+  for (const auto& path : mismatched) {
+    server.Put(engine::Utf16ToUtf8(path) + ".bz2", Bzip2("published since"));
+  }
+  const fs::path logFile = dir / "launcher.log";
+  const auto log = engine::SupportLog::Open(logFile, "test");
+  const engine::BoxRecording recording(log.get());
+  RunOptions options;
+  options.fullCheck = true;
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& path : unreadable) {
+      MakeUnreadable(folder / engine::Utf16ToUtf8(path));
+    }
+    const std::size_t before = harness.dialogs.Boxes().size();
+    EXPECT_FALSE(harness.Run(options));
+    const auto all = harness.dialogs.Boxes();
+    const std::vector<testing_support::ShownBox> boxes(all.begin() + static_cast<long>(before),
+                                                       all.end());
+    ASSERT_EQ(boxes.size(), 6u) << harness.BoxesText();
+    // While the run went on: two of each kind, as always.
+    std::set<std::u16string> shownMismatches;
+    std::set<std::u16string> shownUnreadable;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (boxes[i].text == u"Hashes mismatch!") {
+        shownMismatches.insert(boxes[i].caption);
+      } else {
+        EXPECT_EQ(boxes[i].caption, engine::Utf8ToUtf16(std::to_string(ENXIO)));
+        shownUnreadable.insert(boxes[i].text);
+      }
+    }
+    ASSERT_EQ(shownMismatches.size(), 2u) << harness.BoxesText();
+    ASSERT_EQ(shownUnreadable.size(), 2u) << harness.BoxesText();
+    // At the end, one box for each kind: the same text and caption rule, the first held path
+    // "and N more", and every held path in its details.
+    const struct {
+      const testing_support::ShownBox& box;
+      const std::set<std::u16string>& all;
+      const std::set<std::u16string>& shown;
+      bool pathIsCaption;
+    } summaries[] = {{boxes[4], unreadable, shownUnreadable, false},
+                     {boxes[5], mismatched, shownMismatches, true}};
+    for (const auto& summary : summaries) {
+      const std::u16string& named = summary.pathIsCaption ? summary.box.caption : summary.box.text;
+      const std::size_t held = summary.all.size() - summary.shown.size();
+      const std::u16string more =
+          u" and " + engine::Utf8ToUtf16(std::to_string(held - 1)) + u" more";
+      ASSERT_TRUE(named.ends_with(more)) << engine::Utf16ToUtf8(named);
+      const std::u16string first = named.substr(0, named.size() - more.size());
+      EXPECT_TRUE(summary.all.contains(first) && !summary.shown.contains(first))
+          << engine::Utf16ToUtf8(first);
+      EXPECT_EQ(
+          summary.pathIsCaption ? summary.box.text : summary.box.caption,
+          summary.pathIsCaption ? u"Hashes mismatch!" : engine::Utf8ToUtf16(std::to_string(ENXIO)));
+      for (const auto& path : summary.all) {
+        const bool listed = summary.box.details.find(u"\n" + path) != std::u16string::npos;
+        EXPECT_EQ(listed, !summary.shown.contains(path)) << engine::Utf16ToUtf8(path);
+      }
+    }
+  }
+  // Every failure, held or not, is in the support log.
+  const std::string logged = ReadFile(logFile);
+  for (const auto& path : mismatched) {
+    EXPECT_NE(logged.find(engine::Utf16ToUtf8(path) + ": Hashes mismatch!"), std::string::npos)
+        << engine::Utf16ToUtf8(path);
+  }
+  for (const auto& path : unreadable) {
+    EXPECT_NE(logged.find(std::to_string(ENXIO) + ": " + engine::Utf16ToUtf8(path)),
+              std::string::npos)
+        << engine::Utf16ToUtf8(path);
+  }
 }
 
 TEST_F(FaultyServerRunTest, ListWithoutContentLengthKeepsTheBarsMaximum) {

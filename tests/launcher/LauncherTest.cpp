@@ -78,7 +78,8 @@ TEST_F(LauncherTest, CommandLine) {
 TEST_F(LauncherTest, RefusesToRunWithoutUsableSettings) {
   const auto unconfigured = RunProcess({launcher.string(), "--headless"});
   EXPECT_EQ(unconfigured.exitCode, 1);
-  EXPECT_EQ(unconfigured.err, "Error: No settings. Please use Skinwright.exe\n");
+  EXPECT_TRUE(unconfigured.err.starts_with("Error: No settings. Please use Skinwright.exe\n  "))
+      << unconfigured.err;
 
   // A record that skinwright would refuse to write: the address lacks its trailing "/".
   testing_support::PhpServer server(dir / "game");
@@ -95,6 +96,45 @@ TEST_F(LauncherTest, RefusesToRunWithoutUsableSettings) {
   EXPECT_EQ(noSlash.exitCode, 1);
   EXPECT_EQ(noSlash.err, "Error: Address is not ending with \"/\"! (Did you use Skinwright?)\n");
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The box of a launcher without settings keeps its words, and its details (the lines after it in
+// a terminal) give the operator the skinwright command that configures this very launcher,
+// quoted for the shell whatever its folder is called.
+TEST_F(LauncherTest, ALauncherWithoutSettingsGivesTheCommandThatConfiguresIt) {
+  fs::create_directories(dir / "Bob's game $HOME");
+  const fs::path odd = dir / "Bob's game $HOME/launcher";
+  fs::copy_file(launcher, odd);
+  const auto unconfigured = RunProcess({odd.string(), "--headless"});
+  EXPECT_EQ(unconfigured.exitCode, 1);
+  const std::string box = "Error: No settings. Please use Skinwright.exe\n";
+  ASSERT_TRUE(unconfigured.err.starts_with(box)) << unconfigured.err;
+  std::istringstream details(unconfigured.err.substr(box.size()));
+  std::string command;
+  for (std::string line; std::getline(details, line) && command.empty();) {
+    if (line.starts_with("  skinwright settings set ")) {
+      command = line.substr(2);
+    }
+  }
+  ASSERT_FALSE(command.empty()) << unconfigured.err;
+
+  // Run as given, with the operator's own address in place of the example's.
+  fs::create_directories(dir / "client/data");
+  WriteFile(dir / "client/data/a.dat", "alpha");
+  publish::PublishOptions options;
+  options.clientDir = dir / "client";
+  options.outDir = dir / "out";
+  publish::Publish(options);
+  testing_support::PhpServer server(dir / "out");
+  const std::string example = "https://updates.example.org/game/";
+  ASSERT_NE(command.find(example), std::string::npos) << command;
+  command.replace(command.find(example), example.size(), server.BaseUrl());
+  command.replace(0, std::string("skinwright").size(), SKINWRIGHT_EXE);
+  const auto configured = RunProcess({"sh", "-c", command});
+  ASSERT_EQ(configured.exitCode, 0) << command << "\n" << configured.err;
+  const auto updated = RunProcess({odd.string(), "--headless"});
+  EXPECT_EQ(updated.exitCode, 0) << updated.err;
+  EXPECT_EQ(ReadFile(dir / "Bob's game $HOME/data/a.dat"), "alpha");
 }
 
 TEST_F(LauncherTest, UpdatesItsOwnFolderFromAnywhereAndReportsTheOutcome) {
@@ -194,6 +234,46 @@ TEST_F(LauncherTest, ASignalStopsTheRunWithinASecond) {
       EXPECT_NE(result.err.find("Stopped."), std::string::npos) << result.err;
       EXPECT_FALSE(HasTemporaries(dir / "game"));
     }
+  }
+}
+
+// A script that stops reading (`launcher --progress=json | head -n 1`) closes the pipe: the
+// launcher is not killed by SIGPIPE half-way but stops as after Ctrl-C, with exit code 1 and no
+// temporary left, whether the list is still awaited (a phase under way says so every second)
+// or files are arriving.
+TEST_F(LauncherTest, AReaderThatGoesAwayStopsTheRun) {
+  const struct {
+    const char* what;
+    const char* progress;
+    bool holdList;  // else: a batch arrives slowly
+  } cases[] = {
+      {"json, silent server", "json", true},
+      {"json, batch half received", "json", false},
+      {"lines, batch half received", "lines", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer server;
+    testing_support::Publish(
+        server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
+    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (c.holdList) {
+        server.Hold();
+      } else if (request.method == "POST") {
+        // Slow enough that the launcher still writes after the reader went.
+        server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 1000, 20ms);
+      } else {
+        server.AnswerNormally(request, response);
+      }
+    });
+    Configure(launcher, server.BaseUrl());
+    const std::string read = c.holdList ? "head -n 1" : "grep -m 1 Downloading";
+    const auto result = RunProcess(
+        {"bash", "-c", "\"$0\" --progress=$1 | " + read + " >/dev/null; exit ${PIPESTATUS[0]}",
+         launcher.string(), c.progress});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("Stopped."), std::string::npos) << result.err;
+    EXPECT_FALSE(HasTemporaries(dir / "game"));
   }
 }
 
@@ -503,6 +583,20 @@ TEST_F(LauncherTest, ASpeedLimitThatIsNoSpeedIsAUsageError) {
   EXPECT_NE(help.out.find("--limit-rate RATE"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("LAUNCHER_LIMIT_RATE"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Exit codes:"), std::string::npos) << help.out;
+  // The window's close button ends with 0; only a script's wait makes an early close 1.
+  std::string footer = help.out.substr(help.out.find("Exit codes:"));
+  for (std::size_t at = footer.find_first_of(" \n"); at != std::string::npos;
+       at = footer.find_first_of(" \n", at + 1)) {
+    const std::size_t next = footer.find_first_not_of(" \n", at);
+    footer.replace(at, next == std::string::npos ? std::string::npos : next - at, " ");
+  }
+  EXPECT_NE(footer.find("close button ends the launcher at once with 0"), std::string::npos)
+      << footer;
+  EXPECT_NE(footer.find("with --quit-after-update, closing the window in any way before the "
+                        "update has succeeded gives 1"),
+            std::string::npos)
+      << footer;
+  EXPECT_EQ(footer.find("closing the window), or"), std::string::npos) << footer;
   const struct {
     const char* what;
     std::vector<std::string> command;
@@ -528,7 +622,8 @@ TEST_F(LauncherTest, ASpeedLimitThatIsNoSpeedIsAUsageError) {
       EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
     } else {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(result.err, "Error: No settings. Please use Skinwright.exe\n");
+      EXPECT_TRUE(result.err.starts_with("Error: No settings. Please use Skinwright.exe\n"))
+          << result.err;
     }
   }
 }
@@ -633,6 +728,56 @@ TEST_F(LauncherTest, ProgressJsonReportsEveryBoxAndTheExitCode) {
   ASSERT_EQ(usageEvents.size(), 2u) << usage.out;
   EXPECT_EQ(usageEvents[0]["caption"], "--limit-rate");
   EXPECT_EQ(usageEvents[1], nlohmann::json({{"event", "done"}, {"exit", 2}}));
+}
+
+// What a reader of the JSON lines could take for a line break or a control never reaches it
+// raw: a file name with U+2028 or a C1 control arrives escaped, and reads back the same.
+TEST_F(LauncherTest, ProgressJsonEscapesWhatCouldBreakALine) {
+  FaultyServer server;
+  const std::string name = "new\u2028line\u0085next\u2029.dat";
+  testing_support::Publish(server, {{name, "contents"}});
+  Configure(launcher, server.BaseUrl());
+  const auto result = RunProcess({launcher.string(), "--progress=json"});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  for (const std::string raw : {"\u2028", "\u2029", "\u0085"}) {
+    EXPECT_EQ(result.out.find(raw), std::string::npos) << result.out;
+  }
+  EXPECT_NE(result.out.find("new\\u2028line\\u0085next\\u2029.dat"), std::string::npos)
+      << result.out;
+  bool named = false;
+  for (const auto& event : JsonEvents(result.out)) {
+    named = named || (event["event"] == "status" && event["message"] == "Downloading " + name);
+  }
+  EXPECT_TRUE(named) << result.out;
+}
+
+// Every failure is its own "error" event, and its own line on stderr, however many of one kind
+// a run meets: only a window's boxes are gathered.
+TEST_F(LauncherTest, EveryFailureIsItsOwnErrorEvent) {
+  FaultyServer server;
+  std::vector<testing_support::Entry> entries;
+  for (int i = 0; i < 5; ++i) {
+    entries.push_back({"f" + std::to_string(i) + ".dat", "listed"});
+  }
+  testing_support::Publish(server, entries);
+  for (const auto& entry : entries) {
+    server.Put(entry.path + ".bz2", testing_support::Bzip2("published since"));
+  }
+  Configure(launcher, server.BaseUrl());
+  const auto result = RunProcess({launcher.string(), "--progress=json"});
+  EXPECT_EQ(result.exitCode, 1);
+  std::set<std::string> captions;
+  for (const auto& event : JsonEvents(result.out)) {
+    if (event["event"] == "error") {
+      EXPECT_EQ(event["text"], "Hashes mismatch!");
+      captions.insert(event["caption"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(captions.size(), entries.size()) << result.out;
+  for (const auto& entry : entries) {
+    EXPECT_NE(result.err.find(entry.path + ": Hashes mismatch!\n"), std::string::npos)
+        << result.err;
+  }
 }
 
 // The product name an operator gives the launcher heads its error reports in the terminal.

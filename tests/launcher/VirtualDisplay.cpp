@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,8 @@ Owned<Reply> Own(Reply* reply) {
 
 }  // namespace
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const fs::path& errors) {
   std::vector<char*> args;
   for (const auto& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -63,7 +65,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (errors.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
     pid = -1;
@@ -235,6 +242,33 @@ std::optional<VirtualDisplay::LauncherWindows> VirtualDisplay::WaitForLauncher(
   return found;
 }
 
+std::optional<xcb_window_t> VirtualDisplay::FindBox(const std::vector<xcb_window_t>& seen) {
+  const auto tree =
+      Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen_->root), nullptr));
+  if (!tree) {
+    return std::nullopt;
+  }
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+    const auto geometry = Own(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+    if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        attributes->override_redirect != 0 || (geometry->width == 800 && geometry->height == 600) ||
+        std::find(seen.begin(), seen.end(), children[i]) != seen.end()) {
+      continue;
+    }
+    return children[i];
+  }
+  return std::nullopt;
+}
+
+std::string VirtualDisplay::Title(xcb_window_t window) {
+  const auto title = Property(window, "_NET_WM_NAME");
+  return {title.begin(), title.end()};
+}
+
 std::pair<int, int> VirtualDisplay::Position(xcb_window_t window) {
   const auto place = Own(xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, screen_->root, 0, 0), nullptr));
@@ -308,6 +342,12 @@ xcb_window_t VirtualDisplay::Focus() {
   const auto reply =
       Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   return reply ? reply->focus : XCB_NONE;
+}
+
+void VirtualDisplay::Click(int x, int y) {
+  MovePointer(x, y);
+  PressButton();
+  ReleaseButton();
 }
 
 void VirtualDisplay::AskToClose(xcb_window_t window) {

@@ -16,8 +16,10 @@
 namespace testing_support {
 
 // Starts a program with the given variables added to (or replacing) the inherited ones, its
-// output thrown away; QT_QPA_PLATFORM is dropped, since a real display is meant.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+// output thrown away (stderr goes to `errors` when one is given); QT_QPA_PLATFORM is dropped,
+// since a real display is meant.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::filesystem::path& errors = {});
 // Its exit code once it has ended; nothing when it runs longer than `limit`.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit);
 // Stops it (SIGTERM, then SIGKILL) and collects it.
@@ -57,6 +59,11 @@ class VirtualDisplay {
     xcb_window_t foreground = XCB_NONE;
   };
   std::optional<LauncherWindows> WaitForLauncher(std::chrono::milliseconds limit, int scale = 1);
+  // A box the launcher shows: a viewable top-level window of a program (not a tooltip) other
+  // than the launcher's two, and not one of `seen`.
+  std::optional<xcb_window_t> FindBox(const std::vector<xcb_window_t>& seen);
+  // A window's title (_NET_WM_NAME).
+  std::string Title(xcb_window_t window);
   // Where the window's top-left corner is on the screen.
   std::pair<int, int> Position(xcb_window_t window);
   // Whether `upper` is stacked above `lower`.
@@ -72,6 +79,8 @@ class VirtualDisplay {
   void PressKey(std::uint32_t keysym);
   // The window that has the keyboard focus.
   xcb_window_t Focus();
+  // A click of the first button at (x, y) on the screen.
+  void Click(int x, int y);
 
   // What a window manager sends for Alt+F4 or its close button.
   void AskToClose(xcb_window_t window);

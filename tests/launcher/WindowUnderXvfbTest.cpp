@@ -5,11 +5,13 @@
 // screen, and works from the keyboard; and as an operator previews a skin.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "Publish.h"
@@ -19,6 +21,7 @@
 #include "support/FaultyServer.h"
 #include "support/PhpServer.h"
 #include "support/RunProcess.h"
+#include "support/ServedClient.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -52,14 +55,30 @@ class WindowUnderXvfb : public ::testing::Test {
                 "bin\\game", "--no-shortcut", "1"});
   }
 
-  // Starts the launcher on the display; TearDown stops it if it still runs.
-  void Start(std::vector<std::string> arguments) {
+  // Starts the launcher on the display, its stderr in `errors`, with `environment` added;
+  // TearDown stops it if it still runs.
+  void Start(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), launcher.string());
     // Under a real display the toolkit loads and unloads drivers whose allocations the leak
     // checker cannot name; the launcher's own leaks are checked by the in-process tests.
-    running = testing_support::Spawn(arguments,
-                                     {"DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(),
-                                      "ASAN_OPTIONS=detect_leaks=0"});
+    environment.insert(
+        environment.end(),
+        {"DISPLAY=" + display.Name(), "HOME=" + dir.Path().string(),
+         "XDG_STATE_HOME=" + (dir / "state").string(), "ASAN_OPTIONS=detect_leaks=0"});
+    running = testing_support::Spawn(arguments, environment, errors);
+  }
+  // The exit code once the launcher has ended (within `limit`), collected.
+  std::optional<int> Ended(std::chrono::milliseconds limit) {
+    const auto code = testing_support::WaitFor(running, limit);
+    if (code) {
+      running = -1;
+    }
+    return code;
+  }
+  // Clicks the foreground window at a place of the form.
+  void ClickAt(const VirtualDisplay::LauncherWindows& windows, int x, int y) {
+    const auto [left, top] = display.Position(windows.foreground);
+    display.Click(left + x, top + y);
   }
   VirtualDisplay::LauncherWindows WaitForWindows() {
     const auto windows = display.WaitForLauncher(20s);
@@ -78,8 +97,13 @@ class WindowUnderXvfb : public ::testing::Test {
   VirtualDisplay display;
   testing_support::TempDir dir;
   fs::path launcher = dir / "game/launcher";
+  fs::path errors = dir / "stderr.txt";
   pid_t running = -1;
 };
+
+// Places of the form's controls (window coordinates, their middle).
+constexpr int kCloseButton[] = {741, 101};
+constexpr int kWebsiteButton[] = {300, 248};
 
 TEST_F(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
   fs::create_directories(dir / "client/data");
@@ -127,6 +151,187 @@ TEST_F(WindowUnderXvfb, ClosingEitherWindowEndsTheLauncher) {
         << (foreground ? "the foreground" : "the background") << " was closed";
     testing_support::Stop(running);
   }
+}
+
+// Whether the process has blocked `signal` (its main thread, as /proc shows it).
+bool Blocks(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) {
+      return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+// SIGTERM (a logout, systemd), SIGINT and SIGHUP stop the window as closing it stops a run: the
+// process ends on its own with exit code 1, leaving no temporary file, whether the signal comes
+// in mid-download, in the launcher's first moments, or while a box waits for the player. Once
+// the update has succeeded, a signal ends the launcher with 0.
+TEST_F(WindowUnderXvfb, ASignalStopsTheWindowAsAStop) {
+  enum class When { Downloading, FirstMoments, BoxOpen, UpToDate };
+  const struct {
+    const char* what;
+    int signal;
+    When when;
+    int exitCode;
+  } cases[] = {
+      {"SIGTERM mid-download", SIGTERM, When::Downloading, 1},
+      {"SIGHUP in the first moments", SIGHUP, When::FirstMoments, 1},
+      {"SIGINT while a box waits", SIGINT, When::BoxOpen, 1},
+      {"SIGTERM once up to date", SIGTERM, When::UpToDate, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a.dat", "b.dat", "bin"}) {
+      fs::remove_all(dir / "game" / name);
+    }
+    testing_support::FaultyServer server;
+    testing_support::Publish(
+        server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
+    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (c.when == When::BoxOpen) {
+        response.status = 404;  // the list: a failed transfer, its box
+      } else if (c.when == When::Downloading && request.method == "POST") {
+        server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 1000, 20ms);
+      } else {
+        server.AnswerNormally(request, response);
+      }
+    });
+    Configure(server.BaseUrl());
+    Start({});
+    switch (c.when) {
+      case When::Downloading:
+        ASSERT_TRUE(VirtualDisplay::Await(
+            [&] { return testing_support::HasTemporaries(dir / "game"); }, 20s));
+        break;
+      case When::FirstMoments:
+        ASSERT_TRUE(VirtualDisplay::Await([&] { return Blocks(running, c.signal); }, 20s));
+        break;
+      case When::BoxOpen:
+        ASSERT_TRUE(VirtualDisplay::Await([&] { return display.FindBox({}).has_value(); }, 20s));
+        break;
+      case When::UpToDate:
+        ASSERT_TRUE(
+            VirtualDisplay::Await([&] { return fs::exists(dir / "game/bin/data.dat"); }, 20s));
+        std::this_thread::sleep_for(1s);  // the run's last steps after saving its state
+        break;
+    }
+    ::kill(running, c.signal);
+    EXPECT_EQ(Ended(10s), c.exitCode) << ReadFile(errors);
+    EXPECT_FALSE(testing_support::HasTemporaries(dir / "game"));
+    testing_support::Stop(running);
+  }
+}
+
+// The close button ends the launcher at once with 0, whatever the update was doing, as it always
+// has; a script that asked to wait for the update (--quit-after-update) gets 1 for any close
+// before the update succeeded, so that it never starts a half-updated game.
+TEST_F(WindowUnderXvfb, AnEarlyCloseIsNoSuccessForAScriptThatWaits) {
+  testing_support::FaultyServer silent;
+  silent.SetHandler([&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+  Configure(silent.BaseUrl());
+  const struct {
+    const char* what;
+    bool quitAfterUpdate;
+    bool closeButton;  // else the window manager's close of the foreground
+    int exitCode;
+  } cases[] = {
+      {"close button", false, true, 0},
+      {"close button, waited for", true, true, 1},
+      {"window manager's close, waited for", true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t asked = silent.Requests().size();
+    Start(c.quitAfterUpdate ? std::vector<std::string>{"--quit-after-update"}
+                            : std::vector<std::string>{});
+    const auto windows = WaitForWindows();
+    ASSERT_TRUE(VirtualDisplay::Await([&] { return silent.Requests().size() > asked; }, 20s));
+    std::this_thread::sleep_for(300ms);  // the controls' first paint
+    if (c.closeButton) {
+      ClickAt(windows, kCloseButton[0], kCloseButton[1]);
+    } else {
+      display.AskToClose(windows.foreground);
+    }
+    EXPECT_EQ(Ended(10s), c.exitCode);
+    testing_support::Stop(running);
+  }
+}
+
+// A publish that lands mid-run makes every file's digest differ: the window shows the first two
+// "Hashes mismatch!" boxes as they come and the rest as one when the run ends, its caption
+// naming the first of them "and N more".
+TEST_F(WindowUnderXvfb, BoxesOfAKindPastTheSecondShowAsOne) {
+  testing_support::FaultyServer server;
+  std::vector<testing_support::Entry> entries;
+  std::set<std::string> paths;
+  for (int i = 0; i < 5; ++i) {
+    entries.push_back({"f" + std::to_string(i) + ".dat", "listed"});
+    paths.insert(entries.back().path);
+  }
+  testing_support::Publish(server, entries);
+  for (const auto& entry : entries) {
+    server.Put(entry.path + ".bz2", testing_support::Bzip2("published since"));
+  }
+  Configure(server.BaseUrl());
+  Start({"--quit-after-update"});
+  std::vector<xcb_window_t> seen;
+  std::vector<std::string> titles;
+  std::optional<int> code;
+  while (!code && titles.size() < paths.size() + 1) {
+    std::optional<xcb_window_t> box;
+    ASSERT_TRUE(VirtualDisplay::Await(
+        [&] {
+          box = display.FindBox(seen);
+          code = box ? std::nullopt : Ended(0ms);
+          return box || code;
+        },
+        30s))
+        << "no box and no end after " << titles.size() << " boxes";
+    if (box) {
+      std::this_thread::sleep_for(100ms);  // its title is set as it appears
+      seen.push_back(*box);
+      titles.push_back(display.Title(*box));
+      display.AskToClose(*box);
+    }
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_TRUE(paths.contains(titles[0])) << titles[0];
+  EXPECT_TRUE(paths.contains(titles[1])) << titles[1];
+  const std::string more = " and 2 more";
+  ASSERT_TRUE(titles[2].ends_with(more)) << titles[2];
+  const std::string first = titles[2].substr(0, titles[2].size() - more.size());
+  EXPECT_TRUE(paths.contains(first) && first != titles[0] && first != titles[1]) << titles[2];
+}
+
+// A launcher without settings still previews its skin: the preview asks no server.
+TEST_F(WindowUnderXvfb, APreviewNeedsNoSettings) {
+  Start({"--preview"});
+  WaitForWindows();
+  EXPECT_FALSE(Ended(0ms).has_value()) << ReadFile(errors);
+}
+
+// A link that no program on the desktop can open fails without a box, as it always has, but
+// the address goes to stderr and to the support log for whoever looks into it.
+TEST_F(WindowUnderXvfb, ALinkThatNoBrowserOpensIsNamedInTheSupportLog) {
+  testing_support::FaultyServer silent;
+  silent.SetHandler([&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+  Configure(silent.BaseUrl());
+  fs::create_directories(dir / "no-programs");
+  Start({}, {"PATH=" + (dir / "no-programs").string(), "BROWSER=", "DEFAULT_BROWSER="});
+  const auto windows = WaitForWindows();
+  ASSERT_TRUE(VirtualDisplay::Await([&] { return !silent.Requests().empty(); }, 20s));
+  std::this_thread::sleep_for(300ms);  // the controls' first paint
+  ClickAt(windows, kWebsiteButton[0], kWebsiteButton[1]);
+  const std::string line = "No browser could open the link https://example.org/\n";
+  EXPECT_TRUE(
+      VirtualDisplay::Await([&] { return ReadFile(errors).find(line) != std::string::npos; }, 10s))
+      << ReadFile(errors);
+  const fs::path log = dir / "state/Orvane Quillmoor/launcher.log";
+  EXPECT_NE(ReadFile(log).find(line), std::string::npos) << ReadFile(log);
+  EXPECT_FALSE(display.FindBox({}).has_value());
 }
 
 // Where the window is dragged: a place on its picture (the background window) and a label (the

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <sstream>
 
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
@@ -21,6 +22,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 #endif
+#include "platform/StopOnSignals.h"
 #include "window/Misc.h"
 #include "window/Placement.h"
 #include "window/UnityTaskbar.h"
@@ -193,6 +195,35 @@ TEST(StartDetached, TheGameRunsInItsOwnFolder) {
   EXPECT_EQ(testing_support::ReadFile(dir / "bin/started-in"),
             std::filesystem::canonical(dir / "bin").string() + "\n");
   EXPECT_FALSE(StartDetached(dir / "bin/missing", dir / "bin"));
+}
+
+// The launcher blocks its stop signals in every thread and ignores SIGPIPE; the game it starts
+// must inherit none of that, or it could not be stopped or closed as usual.
+TEST(StartDetached, TheGameStartsWithNoSignalBlockedOrIgnored) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir / "game",
+                             "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/self/status > signals.part"
+                             " && mv signals.part signals\n");
+  std::filesystem::permissions(dir / "game", std::filesystem::perms(0755));
+  {
+    const platform::StopOnSignals launcherSignals;
+    ASSERT_TRUE(StartDetached(dir / "game", dir.Path()));
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (!std::filesystem::exists(dir / "signals") && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  // Masks of signals 1 to 64, in hexadecimal; the C library keeps its own two (32 and 33) to
+  // itself.
+  std::istringstream lines(testing_support::ReadFile(dir / "signals"));
+  std::string name;
+  std::string mask;
+  for (const char* expected : {"SigBlk:", "SigIgn:"}) {
+    ASSERT_TRUE(lines >> name >> mask);
+    EXPECT_EQ(name, expected);
+    EXPECT_EQ(std::stoull(mask, nullptr, 16) & ~0x180000000ull, 0u) << name << " " << mask;
+  }
 }
 
 TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {

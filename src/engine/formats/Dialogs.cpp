@@ -48,6 +48,24 @@ void SetBoxRecorder(BoxRecorder* boxRecorder) {
   recorder.store(boxRecorder);
 }
 
+bool BoxesWaitForThePlayer() {
+  return installed.load()->WaitsForThePlayer();
+}
+
+void RecordHeldMessageBox(const std::u16string& text, const std::u16string& caption,
+                          const std::u16string& details) {
+  if (BoxRecorder* log = recorder.load()) {
+    log->Record(text, caption, details);
+  }
+}
+
+void ReportWithoutBox(const std::u16string& line) {
+  if (BoxRecorder* log = recorder.load()) {
+    log->RecordLine(line);
+  }
+  Print(Utf16ToUtf8(line) + "\n");
+}
+
 void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon) {
   ShowMessageBox(text, caption, icon, u"");
 }

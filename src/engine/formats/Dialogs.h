@@ -25,6 +25,9 @@ class Dialogs {
     (void)details;
     ShowMessageBox(text, caption, icon);
   }
+  // Whether a box waits until the player closes it (a window's does; a line in a terminal does
+  // not). Only boxes that wait are ever held back (engine/run/RunBoxes).
+  virtual bool WaitsForThePlayer() const { return true; }
 };
 
 // Prints "caption: text" as one line on stderr, and the details on the lines after it, indented.
@@ -36,6 +39,7 @@ class StderrDialogs final : public Dialogs {
                       DialogIcon icon) override;
   void ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
                               DialogIcon icon, const std::u16string& details) override;
+  bool WaitsForThePlayer() const override { return false; }
 };
 
 // Receives every box shown, for the support log.
@@ -44,6 +48,8 @@ class BoxRecorder {
   virtual ~BoxRecorder() = default;
   virtual void Record(const std::u16string& text, const std::u16string& caption,
                       const std::u16string& details) = 0;
+  // A failure that shows no box (ReportWithoutBox).
+  virtual void RecordLine(const std::u16string& line) = 0;
 };
 
 // Installs the process-wide dialogs; nullptr restores the default (StderrDialogs). The caller
@@ -61,6 +67,16 @@ class BoxRecording {
   BoxRecording(const BoxRecording&) = delete;
   BoxRecording& operator=(const BoxRecording&) = delete;
 };
+
+// Whether the installed dialogs wait for the player (Dialogs::WaitsForThePlayer).
+bool BoxesWaitForThePlayer();
+// A box held back instead of shown: it still goes to the support log.
+void RecordHeldMessageBox(const std::u16string& text, const std::u16string& caption,
+                          const std::u16string& details);
+
+// A failure the launcher lets pass without a box (a link that no browser opened): one line on
+// stderr and in the support log, for whoever looks into it. Safe to call from any thread.
+void ReportWithoutBox(const std::u16string& line);
 
 // Shows a box through the installed dialogs. Safe to call from any thread.
 void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon);

@@ -19,6 +19,27 @@ namespace {
 
 std::filesystem::path launcherFolder;
 
+// `text` as one word of a POSIX shell, whatever it holds.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// What the operator does about a launcher without settings, here: the command to run.
+std::u16string MissingSettingsDetails() {
+  return Utf8ToUtf16(
+      "This launcher carries no settings (or damaged ones), so it does not know its update "
+      "server. Write them into it with skinwright, then start it again:\n"
+      "skinwright settings set " +
+      ShellQuoted(platform::ExecutablePath().string()) +
+      " --base-url https://updates.example.org/game/ --game-path 'bin/game'\n"
+      "(--base-url: where files.xml is published, ending with \"/\"; --game-path: the game's "
+      "program, relative to the launcher's folder)");
+}
+
 }  // namespace
 
 Settings::Settings(std::uint16_t resourceId, std::int64_t initialSavedTimestamp)
@@ -30,7 +51,8 @@ Settings::Settings(const platform::ResourceBundle& resources, std::uint16_t reso
   const auto stored = resources.Find(platform::ResourceType::RcData, resourceId);
   const auto record = stored ? DecodeSettingsRecord(*stored) : std::nullopt;
   if (!record) {
-    ShowMessageBox(u"No settings. Please use Skinwright.exe", u"Error", DialogIcon::Error);
+    ShowMessageBox(u"No settings. Please use Skinwright.exe", u"Error", DialogIcon::Error,
+                   MissingSettingsDetails());
     throw NoResourceError();
   }
   reserved = record->reserved;
@@ -39,6 +61,11 @@ Settings::Settings(const platform::ResourceBundle& resources, std::uint16_t reso
   noShortcut = SwitchIsOn(record->noShortcut);
   backup = SwitchIsOn(record->backup);
   gamePath = record->gamePath;
+}
+
+bool HasSettings(const platform::ResourceBundle& resources) {
+  const auto stored = resources.Find(platform::ResourceType::RcData, kSettingsResourceId);
+  return stored && DecodeSettingsRecord(*stored).has_value();
 }
 
 bool LoadSettings() {

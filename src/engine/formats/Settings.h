@@ -28,12 +28,15 @@ struct Settings {
 
   Settings() = default;
   // Decodes the record of the running executable's resources. A missing record, or one whose
-  // counts run past its end, shows "No settings. Please use Skinwright.exe" and throws
-  // NoResourceError.
+  // counts run past its end, shows "No settings. Please use Skinwright.exe" (its details give
+  // the skinwright command that writes them into this launcher) and throws NoResourceError.
   Settings(std::uint16_t resourceId, std::int64_t initialSavedTimestamp);
   Settings(const platform::ResourceBundle& resources, std::uint16_t resourceId,
            std::int64_t initialSavedTimestamp);
 };
+
+// Whether the resources hold a settings record that can be read (no box either way).
+bool HasSettings(const platform::ResourceBundle& resources);
 
 // The program-wide settings, filled once by LoadSettings.
 extern Settings AppSettings;

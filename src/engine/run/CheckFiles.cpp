@@ -30,7 +30,7 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
     workers.push_back(std::make_unique<TCheckerThread>(
-        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, window_,
+        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, window_, boxes_,
         settings.clientFolder, StopToken(), Signed()));
   }
   std::exception_ptr failure;

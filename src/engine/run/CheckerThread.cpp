@@ -18,8 +18,9 @@ constexpr std::size_t kMostBarSteps = 1000;
 
 TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
-                               WindowCalls& window, std::filesystem::path clientFolder,
-                               std::stop_token runStop, bool sha256Only)
+                               WindowCalls& window, RunBoxes& boxes,
+                               std::filesystem::path clientFolder, std::stop_token runStop,
+                               bool sha256Only)
     : TThread(true),
       fullCheck(full),
       files(list),
@@ -27,6 +28,7 @@ TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mute
       mutex(lock),
       progressBar(bar),
       window_(window),
+      boxes_(boxes),
       clientFolder_(std::move(clientFolder)),
       runStop_(std::move(runStop)),
       sha256Only_(sha256Only) {
@@ -83,14 +85,14 @@ void TCheckerThread::Check() {
     window_.Sync([this, at = position] { UpdateProgress(at); });
     if (sha256Only_) {
       Sha256Digest digest{};
-      if (entry->sha256 && FileSha256(local, entry->path, digest, runStop_) &&
+      if (entry->sha256 && FileSha256(local, entry->path, digest, boxes_, runStop_) &&
           digest == *entry->sha256) {
         entry->current = true;
       }
       continue;
     }
     Md5Digest digest{};
-    if (FileMD5(local, entry->path, digest, runStop_) && digest == entry->hash) {
+    if (FileMD5(local, entry->path, digest, boxes_, runStop_) && digest == entry->hash) {
       entry->current = true;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "engine/formats/Controls.h"
 #include "engine/formats/UpdateList.h"
+#include "engine/run/RunBoxes.h"
 #include "engine/run/Thread.h"
 #include "engine/run/WindowCalls.h"
 
@@ -21,8 +22,8 @@ class TCheckerThread : public TThread {
  public:
   TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
                  std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck,
-                 WindowCalls& window, std::filesystem::path clientFolder, std::stop_token runStop,
-                 bool sha256Only = false);
+                 WindowCalls& window, RunBoxes& boxes, std::filesystem::path clientFolder,
+                 std::stop_token runStop, bool sha256Only = false);
   ~TCheckerThread() override;
 
   // An error that ended this worker early, for the pool to raise once all have ended.
@@ -44,6 +45,7 @@ class TCheckerThread : public TThread {
   ProgressBar* progressBar;
   std::int64_t position = 0;
   WindowCalls& window_;
+  RunBoxes& boxes_;
   std::filesystem::path clientFolder_;
   std::stop_token runStop_;
   // A launcher that checks signatures compares each file's SHA-256 instead of its MD5.

@@ -69,7 +69,7 @@ void TDownloaderThread::Box(const std::u16string& text, const std::u16string& ca
                             DialogIcon icon, const std::u16string& details) {
   const auto start = std::chrono::steady_clock::now();
   window_.Settle();
-  ShowMessageBox(text, caption, icon, details);
+  boxes_.Show(text, caption, icon, details);
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
@@ -356,6 +356,12 @@ void TDownloaderThread::Execute() {
   // A run stopped by an error skips the end steps, but not the release of its handles.
   curl_.reset();
   files_ = nullptr;
+  // The boxes held back: after everything the run showed, before it counts as ended.
+  try {
+    window_.Settle();
+    boxes_.ShowHeld();
+  } catch (...) {
+  }
   // What was handed to the window is shown before the run counts as ended: those calls use the
   // run, and whoever waits for the end may then let it go.
   try {

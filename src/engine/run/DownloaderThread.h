@@ -23,6 +23,7 @@
 #include "engine/formats/UpdateList.h"
 #include "engine/run/DownloadSettings.h"
 #include "engine/run/Fields.h"
+#include "engine/run/RunBoxes.h"
 #include "engine/run/StreamWriter.h"
 #include "engine/run/Thread.h"
 #include "engine/run/UiThread.h"
@@ -167,6 +168,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
 
   UiThread& ui_;
   WindowCalls window_{ui_};                 // every call of the run and its checkers to the window
+  RunBoxes boxes_{StopToken()};             // every box of the run and its checkers
   std::unique_ptr<CurlSession> curl_;       // while Execute runs
   std::vector<File>* files_ = nullptr;      // the list Execute works on
   StreamWriter* writer_ = nullptr;          // the writer of the transfer under way

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/Text.h"
 
 namespace engine {
@@ -18,12 +17,12 @@ namespace {
 // the box) or on a stop.
 template <typename Hash>
 bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath, Hash& hash,
-              std::stop_token stop) {
+              RunBoxes& boxes, std::stop_token stop) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    ShowMessageBox(shownPath, Utf8ToUtf16(std::to_string(code)), DialogIcon::None,
-                   Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code)));
+    boxes.Show(shownPath, Utf8ToUtf16(std::to_string(code)), DialogIcon::None,
+               Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code)));
     return false;
   }
   std::vector<std::uint8_t> buffer(65536);
@@ -48,9 +47,9 @@ bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath
 }  // namespace
 
 bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
-             std::stop_token stop) {
+             RunBoxes& boxes, std::stop_token stop) {
   Md5 md5;
-  if (!HashFile(file, shownPath, md5, std::move(stop))) {
+  if (!HashFile(file, shownPath, md5, boxes, std::move(stop))) {
     return false;
   }
   digest = md5.Final();
@@ -58,9 +57,9 @@ bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath,
 }
 
 bool FileSha256(const std::filesystem::path& file, const std::u16string& shownPath,
-                Sha256Digest& digest, std::stop_token stop) {
+                Sha256Digest& digest, RunBoxes& boxes, std::stop_token stop) {
   Sha256 sha256;
-  if (!HashFile(file, shownPath, sha256, std::move(stop))) {
+  if (!HashFile(file, shownPath, sha256, boxes, std::move(stop))) {
     return false;
   }
   digest = sha256.Final();

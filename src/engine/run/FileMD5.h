@@ -5,19 +5,21 @@
 
 #include "engine/formats/Md5.h"
 #include "engine/formats/Sha256.h"
+#include "engine/run/RunBoxes.h"
 
 namespace engine {
 
 // The MD5 digest of a local file, read in 65,536-byte chunks. When the file cannot be opened it
-// shows a box (text: `shownPath`, caption: the decimal error code) and returns false. A read
+// shows a box among the run's `boxes` (text: `shownPath`, caption: the decimal error code) and
+// returns false. A read
 // error part-way ends the digest there, as the end of the file would. A stop request is looked
 // at between reads, so that even a file of gigabytes never holds up a stop; a stopped digest
 // returns false.
 bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
-             std::stop_token stop = {});
+             RunBoxes& boxes, std::stop_token stop = {});
 
 // The same for the SHA-256 digest, which a launcher that checks signatures uses alone.
 bool FileSha256(const std::filesystem::path& file, const std::u16string& shownPath,
-                Sha256Digest& digest, std::stop_token stop = {});
+                Sha256Digest& digest, RunBoxes& boxes, std::stop_token stop = {});
 
 }  // namespace engine

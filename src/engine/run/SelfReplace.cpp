@@ -28,13 +28,14 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   // A launcher that checks signatures goes by the SHA-256 alone, as it does for every file.
   if (Signed()) {
     Sha256Digest digest{};
-    if (self.sha256 && FileSha256(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest) &&
+    if (self.sha256 &&
+        FileSha256(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest, boxes_) &&
         digest == *self.sha256) {
       return SelfOutcome::Current;
     }
   } else {
     Md5Digest digest{};
-    if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest)) {
+    if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest, boxes_)) {
       digest = Md5Digest{};
     }
     if (HexDigest(digest) == self.hash) {

@@ -115,6 +115,10 @@ void SupportLog::Record(const std::u16string& text, const std::u16string& captio
   Write(line);
 }
 
+void SupportLog::RecordLine(const std::u16string& line) {
+  Write(Utf16ToUtf8(line));
+}
+
 std::unique_ptr<SupportLog> OpenLauncherLog(const platform::ResourceBundle& resources,
                                             const std::string& heading) {
   // Only the shortcut name is needed from the settings; a launcher without them still logs.

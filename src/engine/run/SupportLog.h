@@ -30,6 +30,7 @@ class SupportLog final : public BoxRecorder {
   void Write(const std::string& line);
   void Record(const std::u16string& text, const std::u16string& caption,
               const std::u16string& details) override;
+  void RecordLine(const std::u16string& line) override;
 
   const std::filesystem::path& File() const { return file_; }
 
