@@ -234,6 +234,24 @@ std::optional<VirtualDisplay::LauncherWindows> VirtualDisplay::WaitForLauncher(
   return found;
 }
 
+std::vector<xcb_window_t> VirtualDisplay::ShownWindows() {
+  std::vector<xcb_window_t> shown;
+  const auto tree =
+      Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen_->root), nullptr));
+  if (!tree) {
+    return shown;
+  }
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+      shown.push_back(children[i]);
+    }
+  }
+  return shown;
+}
+
 std::pair<int, int> VirtualDisplay::Position(xcb_window_t window) {
   const auto place = Own(xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, screen_->root, 0, 0), nullptr));

@@ -55,6 +55,8 @@ class VirtualDisplay {
     xcb_window_t foreground = XCB_NONE;
   };
   std::optional<LauncherWindows> WaitForLauncher(std::chrono::milliseconds limit);
+  // The top-level windows on show, bottom first (a message box among them).
+  std::vector<xcb_window_t> ShownWindows();
   // Where the window's top-left corner is on the screen.
   std::pair<int, int> Position(xcb_window_t window);
   // Whether `upper` is stacked above `lower`.
