@@ -830,6 +830,28 @@ TEST_F(FaultyServerRunTest, AMissingStreamIsNamedAndTheRestIsFetched) {
   }
 }
 
+// A server without download.php answers every batch "not found" without naming a file: the
+// search for missing files gives up after a few, instead of trying the files one by one.
+TEST_F(FaultyServerRunTest, ABatchEndpointThatIsMissingIsNotSearchedFileByFile) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back({"f" + std::to_string(i), "file " + std::to_string(i)});
+  }
+  Publish(server, entries);
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      response.status = 404;
+      response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  EXPECT_FALSE(harness.Run());
+  ExpectFailedTransfer(harness, "f3", "404 Not Found");
+  EXPECT_LT(Requests().size(), 40u);
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
 // A large file's answer carries its one stream: a byte after it is damaged, even when it begins
 // the next file's stream, and nothing of it reaches the next file.
 TEST_F(FaultyServerRunTest, ALargeFileAnswerHoldingMoreThanItsStreamIsDamaged) {
