@@ -232,6 +232,7 @@ bool StreamWriter::FinishTarget() {
 }
 
 bool StreamWriter::Commit() {
+  flushFailed_ = false;
   if (ready_.empty()) {
     return true;
   }
