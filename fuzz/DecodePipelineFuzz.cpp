@@ -6,6 +6,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@ enum class Ending { Clean, NotBzip2, Damaged, Cut };
 
 struct Reading {
   std::vector<std::string> streams;
+  std::vector<std::size_t> lengths;  // compressed bytes of each stream (libbz2 only)
   Ending ending = Ending::Clean;
 };
 
@@ -43,9 +45,11 @@ Reading WithLibbz2(const std::uint8_t* data, std::size_t size) {
       result = BZ2_bzDecompress(&stream);
       out.append(buffer, sizeof buffer - stream.avail_out);
     } while (result == BZ_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+    const std::size_t begun = at;
     at = size - stream.avail_in;
     BZ2_bzDecompressEnd(&stream);
     if (result == BZ_STREAM_END) {
+      reading.lengths.push_back(at - begun);
       reading.streams.push_back(std::move(out));
       continue;
     }
@@ -57,9 +61,12 @@ Reading WithLibbz2(const std::uint8_t* data, std::size_t size) {
   return reading;
 }
 
-Reading WithPipeline(const std::uint8_t* data, std::size_t size, std::size_t piece) {
+// With `limit` above 0, every stream is bounded by it (LimitStream).
+Reading WithPipeline(const std::uint8_t* data, std::size_t size, std::size_t piece,
+                     std::uint64_t limit = 0) {
   using Event = engine::DecodePipeline::Event;
   engine::DecodePipeline pipeline({2, {}, 0});  // every stretch to the workers
+  pipeline.LimitStream(limit);
   Reading reading;
   std::string open;
   auto take = [&](engine::DecodePipeline::Wait wait) {
@@ -71,6 +78,7 @@ Reading WithPipeline(const std::uint8_t* data, std::size_t size, std::size_t pie
           continue;
         case Event::StreamEnd:
           reading.streams.push_back(std::exchange(open, {}));
+          reading.lengths.push_back(pipeline.ConsumedOfStream());
           continue;
         case Event::NeedInput:
           return true;
@@ -120,6 +128,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   if (got.ending != expected.ending &&
       !(cutOrDamaged(got.ending) && cutOrDamaged(expected.ending))) {
+    std::abort();
+  }
+  if (got.lengths != expected.lengths) {
+    std::abort();
+  }
+
+  // Bounded by a length the last byte chooses: the streams that fit come out as libbz2 reads
+  // them, and the first that does not fit is damaged, with nothing of it handed out whole.
+  const std::uint64_t limit = 14 + static_cast<std::uint64_t>(data[size - 1]) * 3;
+  const Reading bounded = WithPipeline(data + 1, size - 1, piece, limit);
+  std::size_t fit = 0;
+  while (fit < expected.lengths.size() && expected.lengths[fit] <= limit) {
+    ++fit;
+  }
+  if (bounded.streams.size() > fit ||
+      !std::equal(bounded.streams.begin(), bounded.streams.end(), expected.streams.begin())) {
+    std::abort();
+  }
+  if (fit < expected.streams.size() &&
+      (bounded.streams.size() != fit || bounded.ending != Ending::Damaged)) {
     std::abort();
   }
   return 0;

@@ -87,8 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(folder);
 
   std::vector<engine::File> files;
+  // Each entry bounded by a compressed size (the seed streams fit it) and by its decoded size:
+  // a stream that runs past either must never be put in place either.
   for (const Listed& listed : Client()) {
-    files.emplace_back(false, false, listed.path, HashText(listed.contents).c_str(), 10);
+    files.emplace_back(false, false, listed.path, HashText(listed.contents).c_str(), 64);
+    files.back().decodedSize = static_cast<std::int64_t>(listed.contents.size());
   }
   files.push_back(engine::File::EndSentinel());
 

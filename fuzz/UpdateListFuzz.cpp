@@ -54,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  if (read->list.self && !StaysInside(read->list.self->path)) {
+  if (read->list.self && (!StaysInside(read->list.self->path) ||
+                          (read->list.self->decodedSize && *read->list.self->decodedSize < 0))) {
     std::abort();
   }
   for (const engine::File& file : read->files) {
-    if (!StaysInside(file.path) || !file.hashValid || file.size < 0 || file.current || file.end) {
+    if (!StaysInside(file.path) || !file.hashValid || file.size < 0 ||
+        (file.decodedSize && *file.decodedSize < 0) || file.current || file.end || file.skipped) {
       std::abort();
     }
   }

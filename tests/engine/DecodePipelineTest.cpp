@@ -61,17 +61,22 @@ struct Transcript {
   int libraryResult = 0;
   std::uint64_t troubleOffset = 0;
   bool insideStream = false;
+  bool troubleIsLimit = false;
 };
 
 // Pushes `input` in pieces of `piece` bytes, taking every event that is ready after each.
 // The count of workers also chooses where small stretches are decoded: 1, by the caller in turn;
 // 2, by the workers in runs of small stretches; otherwise each by itself on a worker.
+// `limits` bound the streams in turn (see LimitStream).
 Transcript Decode(const std::string& input, std::size_t piece, std::size_t expectedStreams = 0,
-                  unsigned workers = 2) {
+                  unsigned workers = 2, const std::vector<std::uint64_t>& limits = {}) {
   DecodePipeline::Options options{workers, {}, workers <= 2 ? 16u << 10 : 0};
   options.groupSmallStretches = workers == 2;
   DecodePipeline pipeline(options);
   Transcript t;
+  if (!limits.empty()) {
+    pipeline.LimitStream(limits[0]);
+  }
   auto take = [&](DecodePipeline::Wait wait) {
     for (;;) {
       const Event event = pipeline.Next(wait);
@@ -85,6 +90,9 @@ Transcript Decode(const std::string& input, std::size_t piece, std::size_t expec
           if (expectedStreams != 0 && t.streams.size() == expectedStreams) {
             pipeline.ExpectNoMoreStreams();
           }
+          if (t.streams.size() < limits.size()) {
+            pipeline.LimitStream(limits[t.streams.size()]);
+          }
           continue;
         case Event::NeedInput:
           return true;
@@ -93,6 +101,7 @@ Transcript Decode(const std::string& input, std::size_t piece, std::size_t expec
           t.libraryResult = pipeline.LibraryResult();
           t.troubleOffset = pipeline.TroubleOffset();
           t.insideStream = pipeline.InsideStream();
+          t.troubleIsLimit = pipeline.TroubleIsLimit();
           return false;
       }
     }
@@ -298,6 +307,57 @@ TEST(DecodePipeline, AResponseCutAnywhereEndsInsideTheStreamWithoutAFault) {
     const Transcript t = Decode(stream.substr(0, cut), 4096);
     EXPECT_EQ(t.last, Event::InputEnded);
     EXPECT_EQ(t.streams.size(), cut > first ? 1u : 0u);
+  }
+}
+
+// A stream that has not ended within its bound is damaged where it passes it: no block that
+// carries it past the bound is handed out, and bytes beyond the bound are not waited for,
+// however they are decoded (in turn, by the workers in runs, or each block by a worker).
+TEST(DecodePipeline, AStreamIsReadNoFurtherThanItsBound) {
+  const std::string small = Bzip2("alpha");
+  const std::string contents = Random(250000, 4);
+  const std::string large = Bzip2(contents, 1);  // three blocks
+  // A stream cut inside its first block: unbounded, it would wait for the rest.
+  const std::string cut = large.substr(0, large.size() / 4);
+  const struct {
+    const char* what;
+    std::string response;
+    std::vector<std::uint64_t> limits;
+    Event event;
+    std::size_t streams;
+    std::size_t mostOpenBytes;  // of the stream that was cut off
+  } cases[] = {
+      {"exactly the bounds", small + large, {small.size(), large.size()}, Event::InputEnded, 2, 0},
+      {"no bound", small + large, {0, 0}, Event::InputEnded, 2, 0},
+      {"a byte short on the first", small + large, {small.size() - 1}, Event::Damaged, 0, 0},
+      {"a byte short on the second's last block",
+       small + large,
+       {small.size(), large.size() - 1},
+       Event::Damaged,
+       1,
+       200000},
+      {"a few bytes of a large stream", large, {100}, Event::Damaged, 0, 0},
+      {"a cut stream, unbounded", cut, {0}, Event::InputEnded, 0, 0},
+      {"a cut stream past its bound", cut, {1000}, Event::Damaged, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const unsigned workers : {1u, 2u, 3u}) {
+      for (const std::size_t piece : {std::size_t{4096}, c.response.size()}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, pieces of " + std::to_string(piece));
+        const Transcript t = Decode(c.response, piece, 0, workers, c.limits);
+        EXPECT_EQ(t.last, c.event);
+        EXPECT_EQ(t.streams.size(), c.streams);
+        EXPECT_LE(t.open.size(), c.mostOpenBytes);
+        if (c.event == Event::Damaged) {
+          EXPECT_TRUE(t.troubleIsLimit);
+          EXPECT_EQ(t.libraryResult, BZ_DATA_ERROR);
+        }
+        if (c.streams == 2) {
+          EXPECT_EQ(t.streams[1], contents);
+        }
+      }
+    }
   }
 }
 

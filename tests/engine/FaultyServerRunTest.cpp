@@ -229,7 +229,9 @@ TEST_F(FaultyServerRunTest, DamagedStreamsAndSurplusBytesFail) {
 TEST_F(FaultyServerRunTest, ADigestMismatchKeepsTheOldFileAndFailsTheRun) {
   fs::create_directories(folder / "dir");
   WriteFile(folder / "dir/b.dat", "the old bravo");
-  server.Put("dir/b.dat.bz2", Bzip2("something else"));  // the list still names "bravo"
+  // The list still names "bravo", with room for the other stream.
+  Publish(server, {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo", false, 1000}, {"c.dat", "charlie"}});
+  server.Put("dir/b.dat.bz2", Bzip2("something else"));
   RunOptions options;
   options.fullCheck = true;
   EXPECT_FALSE(harness.Run(options));
@@ -420,15 +422,60 @@ TEST_F(FaultyServerRunTest, ListFailures) {
   EXPECT_EQ(unreachable.dialogs.Boxes().size(), 1u);
 }
 
-// A list without a timestamp is the standard error report, and the run stops where it is.
-TEST_F(FaultyServerRunTest, AListWithoutTimestampStopsTheRunWithTheConversionError) {
-  server.Put("files.xml", "<files><header/></files>");
-  EXPECT_FALSE(harness.Run());
-  ASSERT_EQ(harness.dialogs.Boxes().size(), 1u);
-  EXPECT_EQ(harness.dialogs.Boxes()[0].text, u"'0x' is not a valid integer value");
-  EXPECT_EQ(harness.dialogs.Boxes()[0].caption, engine::kApplicationTitle);
-  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});
-  EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
+// A body that is no list (no timestamp, a timestamp that is no number, a web page) is the
+// standard error report in its own words; its details name the list's address, and the run ends
+// as a failed run: the buttons come back and nothing was written.
+TEST_F(FaultyServerRunTest, AListWithoutAUsableTimestampEndsTheRunWithTheConversionError) {
+  const struct {
+    const char* body;
+    std::u16string message;
+  } cases[] = {
+      {"<files><header/></files>", u"'0x' is not a valid integer value"},
+      {"<files><header timestamp='zz'/></files>", u"'0xzz' is not a valid integer value"},
+      {"<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
+       "<body><p>It works!</p></body></html>",
+       u"'0x' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    testing_support::TempDir place;
+    fs::create_directories(place / "game/bin");
+    WriteFile(place / "game/bin/data.dat", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    server.Put("files.xml", c.body);
+    RunHarness run(place / "game", server.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ASSERT_EQ(run.dialogs.Boxes().size(), 1u) << run.BoxesText();
+    const auto box = run.dialogs.Boxes()[0];
+    EXPECT_EQ(box.text, c.message);
+    EXPECT_EQ(box.caption, engine::kApplicationTitle);
+    EXPECT_NE(engine::Utf16ToUtf8(box.details).find(server.BaseUrl() + "files.xml"),
+              std::string::npos)
+        << engine::Utf16ToUtf8(box.details);
+    EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
+    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.status.caption, u"Could not update files");
+    EXPECT_EQ(run.totalBar.position, 1);
+    EXPECT_EQ(run.fileBar.position, 1);
+    EXPECT_EQ(run.startButton.history, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(run.fullCheckButton.enabled);
+    EXPECT_EQ(ReadFile(place / "game/bin/data.dat"),
+              std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    EXPECT_EQ(testing_support::Snapshot(place / "game").size(), 1u);
+  }
+}
+
+// An infinite timestamp is newer than any saved one, and would stay so: once saved, no later
+// list would ever be newer again. The run applies the list and saves nothing.
+TEST_F(FaultyServerRunTest, AnInfiniteTimestampIsNeverSaved) {
+  Publish(server, {{"a.dat", "alpha"}}, std::nullopt, "7FF0000000000000");
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_FALSE(Exists("bin/data.dat"));
+  // The next start checks everything again, as a list newer than the saved state demands.
+  fs::create_directories(folder / "bin");
+  WriteFile(folder / "a.dat", "damaged");
+  ASSERT_TRUE(harness.Run()) << harness.BoxesText();
+  EXPECT_EQ(Local("a.dat"), "alpha");
 }
 
 TEST_F(FaultyServerRunTest, AResetConnectionFailsTheTransfer) {
@@ -497,6 +544,22 @@ TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceFailsTheRunCleanly) {
   EXPECT_TRUE(harness.startButton.enabled);
   EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
   EXPECT_EQ(Local("a.dat"), "alpha");
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+// A file that cannot be put in place holds up no other file of its batch: a damaged file
+// listed after it is repaired, and the run fails naming the one.
+TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceLeavesTheRestOfItsBatchInPlace) {
+  fs::create_directories(folder / "a.dat" / "inside");
+  WriteFile(folder / "c.dat", "");  // a file left empty by a crash
+  RunOptions options;
+  options.fullCheck = true;
+  EXPECT_FALSE(harness.Run(options));
+  EXPECT_EQ(Local("dir/b.dat"), "bravo");
+  EXPECT_EQ(Local("c.dat"), "charlie");
+  EXPECT_TRUE(fs::is_directory(folder / "a.dat" / "inside"));
+  ExpectFailedTransfer(harness, "a.dat", "Cannot put in place");
+  EXPECT_EQ(harness.BoxCaptions().size(), 2u) << harness.BoxesText();  // the errno box, then this
   EXPECT_FALSE(HasPartialFiles(folder));
 }
 
@@ -655,7 +718,7 @@ TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
 // the server's, and must not fail the transfer.
 TEST_F(FaultyServerRunTest, TimeInABoxDoesNotCountAgainstTheSpeedFloor) {
   const std::string charlie = testing_support::RandomBytes(6000, 3);
-  Publish(server, {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo"}, {"c.dat", charlie}});
+  Publish(server, {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo", false, 1000}, {"c.dat", charlie}});
   server.Put("dir/b.dat.bz2", Bzip2("not bravo"));  // "Hashes mismatch!" half-way
   server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
     if (request.method == "POST") {
@@ -690,6 +753,260 @@ TEST_F(FaultyServerRunTest, TheSpeedFallsToNothingDuringAStall) {
   ASSERT_TRUE(harness.Run()) << harness.BoxesText();
   const auto& speeds = harness.speed.history;
   EXPECT_NE(std::find(speeds.begin(), speeds.end(), u"0 B/s"), speeds.end());
+}
+
+// Every stream is bounded by what the list says of it: its compressed size (when above 0) and
+// its decoded size (when given). A stream that runs past either is damaged: nothing of it is put
+// in place, whether it comes in a batch, by a request of its own, or as the launcher itself.
+TEST_F(FaultyServerRunTest, AStreamThatRunsPastItsListedSizesIsDamaged) {
+  const std::string large(300000, 'L');
+  const std::int64_t largeSize = engine::kLargeFileSize + 1;
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    std::optional<Entry> self;
+    bool succeeds;
+    std::string failedPath;
+    std::string details;
+  } cases[] = {
+      // A few hundred bytes that decode to megabytes, listed as 40.
+      {"a batch stream longer than its size",
+       {{"a.dat", std::string(4000000, 'a'), false, 40}, {"dir\\b.dat", "bravo"}},
+       std::nullopt,
+       false,
+       "a.dat",
+       "runs past the 40 bytes the list gives as its size"},
+      {"a batch stream decoding to more than its decoded size",
+       {{"a.dat", "alpha"}, {"dir\\b.dat", "bravo and more", false, -1, 5}},
+       std::nullopt,
+       false,
+       "dir\\b.dat",
+       "decodes to more than the 5 bytes the list gives as its decoded size"},
+      {"a large file decoding to more than its decoded size",
+       {{"big.pak", large, false, largeSize, 299999}, {"a.dat", "alpha"}},
+       std::nullopt,
+       false,
+       "big.pak",
+       "decodes to more than the 299999 bytes"},
+      {"the launcher's stream longer than its size",
+       {{"a.dat", "alpha"}},
+       Entry{"launcher", "launcher version 2 " + std::string(4000, 'x'), false, 30},
+       false,
+       "launcher",
+       "runs past the 30 bytes"},
+      {"the launcher decoding to more than its decoded size",
+       {{"a.dat", "alpha"}},
+       Entry{"launcher", "launcher version 2", false, -1, 10},
+       false,
+       "launcher",
+       "decodes to more than the 10 bytes"},
+      // What the list does not give bounds nothing, as before.
+      {"no size and no decoded size", {{"a.dat", "alpha", false, 0}}, std::nullopt, true, "", ""},
+      {"exactly the listed sizes",
+       {{"a.dat", "alpha", false, -1, -1}, {"big.pak", large, false, largeSize, -1}},
+       std::nullopt,
+       true,
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer faulty;
+    Publish(faulty, c.entries, c.self);
+    testing_support::TempDir place;
+    fs::create_directories(place / "game");
+    WriteFile(place / "game/launcher", "launcher version 1");
+    RunHarness run(place / "game", faulty.BaseUrl());
+    EXPECT_EQ(run.Run(), c.succeeds) << run.BoxesText();
+    if (c.succeeds) {
+      for (const auto& entry : c.entries) {
+        EXPECT_TRUE(fs::exists(place / "game" / entry.path)) << entry.path;
+      }
+      continue;
+    }
+    ExpectFailedTransfer(run, c.failedPath, faulty.BaseUrl());
+    const auto boxes = run.dialogs.Boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    const auto& damaged = boxes[boxes.size() - 2];
+    EXPECT_EQ(damaged.caption, u"BZ_Error: -4");
+    EXPECT_NE(engine::Utf16ToUtf8(damaged.details).find(c.details), std::string::npos)
+        << engine::Utf16ToUtf8(damaged.details);
+    EXPECT_FALSE(fs::exists(place / "game" / c.failedPath) && c.failedPath != "launcher");
+    EXPECT_EQ(ReadFile(place / "game/launcher"), "launcher version 1");
+    EXPECT_TRUE(run.restarts.empty());
+    EXPECT_FALSE(HasPartialFiles(place / "game"));
+  }
+}
+
+// The decoded sizes the list gives are summed before anything is fetched: a run that cannot fit
+// on the disk fetches nothing and says how much it needs, on which disk, and how much is free.
+TEST_F(FaultyServerRunTest, TheDiskIsCheckedForTheDecodedSizesBeforeAnyDownload) {
+  constexpr std::int64_t kHuge = std::int64_t{1} << 60;  // more than any disk holds
+  const std::string needed = std::to_string((kHuge + 999999) / 1000000) + " MB";
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    std::optional<Entry> self;
+  } cases[] = {
+      {"batch files",
+       {{"a.dat", "alpha", false, -1, kHuge / 2}, {"b.dat", "b", false, -1, kHuge / 2}},
+       std::nullopt},
+      {"a large file",
+       {{"big.pak", "big", false, engine::kLargeFileSize + 1, kHuge}},
+       std::nullopt},
+      {"the launcher",
+       {{"a.dat", "alpha"}},
+       Entry{"launcher", "launcher version 2", false, -1, kHuge}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer faulty;
+    Publish(faulty, c.entries, c.self);
+    testing_support::TempDir place;
+    fs::create_directories(place / "game");
+    WriteFile(place / "game/launcher", "launcher version 1");
+    RunHarness run(place / "game", faulty.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ASSERT_EQ(run.dialogs.Boxes().size(), 1u) << run.BoxesText();
+    const auto box = run.dialogs.Boxes()[0];
+    const std::string text = engine::Utf16ToUtf8(box.text);
+    EXPECT_EQ(box.caption, u"Not enough disk space");
+    EXPECT_NE(text.find("needs " + needed + " on the disk that holds " + (place / "game").string()),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" MB free"), std::string::npos) << text;
+    EXPECT_NE(engine::Utf16ToUtf8(box.details).find(std::to_string(kHuge) + " bytes needed"),
+              std::string::npos);
+    EXPECT_EQ(faulty.Requests(), std::vector<std::string>{"GET /files.xml"});
+    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_TRUE(run.startButton.enabled);
+    EXPECT_EQ(testing_support::Snapshot(place / "game").size(), 1u);  // the launcher alone
+  }
+}
+
+// A file the server does not have holds up no other: the rest of its batch and of the run is
+// fetched, and the run fails naming the missing file and giving the server's own words.
+TEST_F(FaultyServerRunTest, AMissingStreamIsNamedAndTheRestIsFetched) {
+  std::vector<Entry> entries = {{"big.pak", "big", false, engine::kLargeFileSize + 1}};
+  for (int i = 0; i < 9; ++i) {
+    entries.push_back({"dir\\f" + std::to_string(i) + ".dat", "file " + std::to_string(i)});
+  }
+  enum class Missing { Refused, NotFoundWithoutAName, LargeFileNotFound };
+  const struct {
+    const char* what;
+    Missing how;
+    std::string missing;
+    std::string words;
+  } cases[] = {
+      // download.php's own answer names the file.
+      {"refused by name", Missing::Refused, "dir\\f5.dat",
+       "Refused \"dir\\f5.dat.bz2\": no such file."},
+      // Another server says "not found" and no more: the batch is halved until one file is left.
+      {"not found, without a name", Missing::NotFoundWithoutAName, "dir\\f6.dat", "no such file"},
+      {"a large file not found", Missing::LargeFileNotFound, "big.pak", "404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer faulty;
+    Publish(faulty, entries);
+    std::string missingName = c.missing;
+    std::replace(missingName.begin(), missingName.end(), '\\', '/');
+    faulty.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (request.method == "POST" && c.how == Missing::Refused) {
+        for (const auto& name : FaultyServer::BatchNames(request)) {
+          if (name == c.missing + ".bz2") {
+            response.status = 404;
+            response.set_content("Refused \"" + name + "\": no such file.\n",
+                                 "text/plain; charset=UTF-8");
+            return;
+          }
+        }
+      }
+      faulty.AnswerNormally(request, response);
+    });
+    // Otherwise the faulty server's own answer: 404 "no such file" to a batch, a page to a GET.
+    faulty.Remove(missingName + ".bz2");
+    testing_support::TempDir place;
+    RunHarness run(place / "game", faulty.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ExpectFailedTransfer(run, c.missing, c.words);
+    for (const auto& entry : entries) {
+      std::string disk = entry.path;
+      std::replace(disk.begin(), disk.end(), '\\', '/');
+      EXPECT_EQ(fs::exists(place / "game" / disk), entry.path != c.missing) << entry.path;
+    }
+    EXPECT_FALSE(HasPartialFiles(place / "game"));
+    EXPECT_LT(faulty.Requests().size(), 12u);  // never asked for without end
+  }
+}
+
+// A server without download.php answers every batch "not found" without naming a file: the
+// search for missing files gives up after a few, instead of trying the files one by one.
+TEST_F(FaultyServerRunTest, ABatchEndpointThatIsMissingIsNotSearchedFileByFile) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back({"f" + std::to_string(i), "file " + std::to_string(i)});
+  }
+  Publish(server, entries);
+  server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "POST") {
+      response.status = 404;
+      response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      return;
+    }
+    server.AnswerNormally(request, response);
+  });
+  EXPECT_FALSE(harness.Run());
+  ExpectFailedTransfer(harness, "f3", "404 Not Found");
+  EXPECT_LT(Requests().size(), 40u);
+  EXPECT_FALSE(HasPartialFiles(folder));
+}
+
+// A large file's answer carries its one stream: a byte after it is damaged, even when it begins
+// the next file's stream, and nothing of it reaches the next file.
+TEST_F(FaultyServerRunTest, ALargeFileAnswerHoldingMoreThanItsStreamIsDamaged) {
+  const std::string one(300000, '1');
+  const std::string two(200000, '2');
+  const std::int64_t large = engine::kLargeFileSize + 1;
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    std::function<std::string(const FaultyServer&)> extra;
+  } cases[] = {
+      {"the next file's whole stream",
+       {{"one.pak", one, false, large}, {"a.dat", "alpha"}},
+       [](const FaultyServer& s) { return s.Get("a.dat.bz2"); }},
+      {"half of the next large file's stream",
+       {{"one.pak", one, false, large}, {"two.pak", two, false, large}},
+       [](const FaultyServer& s) {
+         const std::string& stream = s.Get("two.pak.bz2");
+         return stream.substr(0, stream.size() / 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyServer faulty;
+    Publish(faulty, c.entries);
+    const std::string answer = faulty.Get("one.pak.bz2") + c.extra(faulty);
+    faulty.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
+      if (request.path == "/one.pak.bz2") {
+        response.set_content(answer, "application/octet-stream");
+        return;
+      }
+      faulty.AnswerNormally(request, response);
+    });
+    testing_support::TempDir place;
+    RunHarness run(place / "game", faulty.BaseUrl());
+    EXPECT_FALSE(run.Run());
+    ExpectFailedTransfer(run, "one.pak", "GET " + faulty.BaseUrl() + "one.pak.bz2");
+    const auto captions = run.BoxCaptions();
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "BZ_Error: -2"), captions.end());
+    // The stream that came whole is kept; nothing of the surplus became a file.
+    EXPECT_EQ(ReadFile(place / "game/one.pak"), one);
+    EXPECT_FALSE(fs::exists(place / "game" / c.entries[1].path));
+    EXPECT_FALSE(HasPartialFiles(place / "game"));
+    EXPECT_EQ(faulty.Requests().size(), 2u);
+  }
 }
 
 class SelfEntryTest : public FaultyServerRunTest {

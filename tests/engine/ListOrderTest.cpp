@@ -93,6 +93,21 @@ TEST(ListOrder, BatchesAreCutWhenTheSumFirstExceedsTheBudget) {
   }
 }
 
+// Entries the server has no stream for are left out of the batches that follow: they neither
+// count against the budget nor end up in a request, and the next entry to fetch passes them.
+TEST(ListOrder, SkippedEntriesAreLeftOutOfBatches) {
+  std::vector<File> files = {Entry(u"a", 8 * MiB), Entry(u"b", 8 * MiB), Entry(u"c", 8 * MiB),
+                             Entry(u"d", 8 * MiB), File::EndSentinel()};
+  EXPECT_EQ(BatchEnd(files, 0), 3u);
+  files[1].skipped = true;
+  EXPECT_EQ(BatchEnd(files, 0), 4u);  // a, c, d: 24 MiB
+  EXPECT_EQ(NextToFetch(files, 1), 2u);
+  files[2].skipped = files[3].skipped = true;
+  EXPECT_EQ(NextToFetch(files, 1), 4u);  // the end sentinel
+  EXPECT_TRUE(files[NextToFetch(files, 1)].end);
+  EXPECT_EQ(NextToFetch(files, 0), 0u);
+}
+
 // Besides the budget, a batch must fit what the server takes: download.php's number of names
 // and the web server's limit on the request body. The file that would pass either starts the
 // next batch.

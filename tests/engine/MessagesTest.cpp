@@ -16,7 +16,7 @@ TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
   const StringTable table;  // the running executable's
   MessageList list;
   LoadMessages(list, table, kEnglishBase);
-  ASSERT_EQ(list.Count(), 15);
+  ASSERT_EQ(list.Count(), 17);
   EXPECT_EQ(list[1], u"Checking files, please wait...");
   EXPECT_EQ(list[2], u"Checking ");
   EXPECT_EQ(list[3], u"Could not update files");
@@ -28,10 +28,12 @@ TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
   EXPECT_EQ(list[9], u"Update Failed");
   EXPECT_EQ(list[10], u"Loading...");
   EXPECT_EQ(list[11], u"The update list is not signed by a trusted key: nothing was changed");
+  EXPECT_EQ(list[15], u"The update list does not give every file's size: nothing was changed");
+  EXPECT_EQ(list[16], u"The server's update list has no valid timestamp: nothing was changed");
   EXPECT_EQ(list[12], u"The server's update list expired on {date}: nothing was changed");
 
   LoadMessages(list, table, kPortugueseBase);
-  ASSERT_EQ(list.Count(), 15);
+  ASSERT_EQ(list.Count(), 17);
   EXPECT_EQ(list[1], u"Verificando os arquivos...");
   EXPECT_EQ(list[2], u"Verificando ");
   EXPECT_EQ(list[3], u"Não foi possível atualizar os arquivos");
@@ -83,7 +85,7 @@ TEST(Messages, ALaterMessageMissingFromTheTableFallsBackToEnglish) {
   texts.resize(15, u"traduzido");
   list.Assign(texts);
   EXPECT_EQ(MessageText(list, kMsgListWithoutSha256), u"traduzido");
-  EXPECT_THROW(MessageText(list, 15), ListIndexError);
+  EXPECT_THROW(MessageText(list, kMsgListTimestampNotANumber + 1), ListIndexError);
 }
 
 TEST(Messages, IndexOutsideTheListRaisesTheIndexError) {
@@ -161,7 +163,7 @@ TEST(Messages, RenderStatusWithTagZeroTouchesNothing) {
 TEST(Messages, RenderStatusOutsideTheListRaises) {
   MessageList list;
   LoadMessages(list, StringTable(), kEnglishBase);
-  for (std::int32_t tag : {15, -15, INT32_MIN}) {
+  for (std::int32_t tag : {17, -17, INT32_MIN}) {
     FakeLabel status, download, speed;
     status.tag = tag;
     EXPECT_THROW(RenderStatus(status, download, speed, list, u""), ListIndexError) << tag;

@@ -23,5 +23,25 @@ TEST(Requests, AddressesAndBodies) {
   EXPECT_EQ(BatchBody({"one"}), "files=one.bz2");
 }
 
+// download.php refuses a batch naming the file it lacks; any other answer names none.
+TEST(Requests, TheNameADownloadPhpRefusalGives) {
+  const struct {
+    std::string answer;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"Refused \"dir\\b.dat.bz2\": no such file.\n", "dir\\b.dat.bz2"},
+      {"Refused \"a\": b.bz2\": no such file.", "a\": b.bz2"},
+      {"Refused \"x/../y.bz2\": name holds \"..\".\n", "x/../y.bz2"},
+      {"Refused \"\": empty name.", ""},
+      {"Refused \"unterminated\n\": no such file.", std::nullopt},
+      {"At most 10000 names per request.\n", std::nullopt},
+      {"<html><body>404 Not Found</body></html>", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RefusedBatchName(c.answer), c.name) << c.answer;
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -48,6 +48,19 @@ TEST(SignedList, AListIsAppliedOnlyWithEveryDigestUnexpiredAndNotOlder) {
        0, kMsgListExpired},
       {"older than the saved list", [](ParsedList&) {}, 0x4008000000000000 /* 3.0 */,
        kMsgListRolledBack},
+      // The size bounds each stream: a signed list gives it for every entry.
+      {"an entry without a size", [](ParsedList& l) { l.files[0].size = 0; }, 0,
+       kMsgListWithoutSizes},
+      {"the self entry without a size", [](ParsedList& l) { l.list.self->size = 0; }, 0,
+       kMsgListWithoutSizes},
+      // Neither orders lists: a NaN is never older, an infinity never has a newer list after it.
+      {"a NaN timestamp", [](ParsedList& l) { l.list.timestamp = 0x7FF8000000000001; }, 0,
+       kMsgListTimestampNotANumber},
+      {"an infinite timestamp", [](ParsedList& l) { l.list.timestamp = 0x7FF0000000000000; }, 0,
+       kMsgListTimestampNotANumber},
+      {"a NaN timestamp over a saved one",
+       [](ParsedList& l) { l.list.timestamp = 0xFFF8000000000000; }, 0x4000000000000000,
+       kMsgListTimestampNotANumber},
   };
   for (const auto& c : cases) {
     ParsedList parsed = SignedList();

@@ -177,17 +177,43 @@ TEST(UpdateList, SizesThatAreNotWholeNumbersRefuseTheList) {
                          "9223372036854775808",
                          "0x8000000000000000",
                          "1 2"};
-  for (const char* size : sizes) {
-    for (const std::string element : {"file", "self"}) {
-      const auto parsed =
-          Parse(std::string("<r><h timestamp='1'/><") + element + " path='bad' hash='" + kHash +
-                "' size='" + size + "'/><file path='later' hash='" + kHash + "'/></r>");
-      ASSERT_FALSE(parsed.result.HasValue()) << element << " size '" << size << "'";
-      EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed);
-      EXPECT_EQ(parsed.result.Error().message,
-                u"bad: the size \"" + Utf8ToUtf16(size) + u"\" is not a whole number of bytes");
+  // The decoded size is read by the same rule, and refused alike.
+  for (const std::string attribute : {"size", "decoded-size"}) {
+    for (const char* size : sizes) {
+      for (const std::string element : {"file", "self"}) {
+        const auto parsed = Parse(std::string("<r><h timestamp='1'/><") + element +
+                                  " path='bad' hash='" + kHash + "' " + attribute + "='" + size +
+                                  "'/><file path='later' hash='" + kHash + "'/></r>");
+        ASSERT_FALSE(parsed.result.HasValue())
+            << element << " " << attribute << " '" << size << "'";
+        EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed);
+        EXPECT_EQ(parsed.result.Error().message, u"bad: the " + Utf8ToUtf16(attribute) + u" \"" +
+                                                     Utf8ToUtf16(size) +
+                                                     u"\" is not a whole number of bytes");
+      }
     }
   }
+}
+
+// The decoded size of the contents, on the entries and on the launcher's own: a list without it
+// is read as before, with the size unknown.
+TEST(UpdateList, DecodedSizeIsReadWhenGiven) {
+  const auto parsed = Parse(std::string("<r><h timestamp='1'/><self path='s' hash='") + kHash +
+                            "' size='3' decoded-size='77'/><file path='a' hash='" + kHash +
+                            "' size='5' decoded-size='123'/><file path='b' hash='" + kHash +
+                            "' decoded-size='0'/><file path='c' hash='" + kHash + "'/></r>");
+  ASSERT_TRUE(parsed.result.HasValue());
+  ASSERT_TRUE(parsed.list().self);
+  EXPECT_EQ(parsed.list().self->decodedSize, 77);
+  ASSERT_EQ(parsed.files().size(), 3u);
+  EXPECT_EQ(parsed.files()[0].decodedSize, 123);
+  EXPECT_EQ(parsed.files()[0].size, 5);
+  EXPECT_EQ(parsed.files()[1].decodedSize, 0);  // an empty file
+  EXPECT_FALSE(parsed.files()[2].decodedSize);
+  const auto old =
+      Parse(std::string("<r><h timestamp='1'/><self path='s' hash='") + kHash + "' size='3'/></r>");
+  ASSERT_TRUE(old.result.HasValue());
+  EXPECT_FALSE(old.list().self->decodedSize);
 }
 
 TEST(UpdateList, SelfOnlyInSecondPlace) {

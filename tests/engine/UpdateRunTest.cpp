@@ -164,6 +164,38 @@ TEST_F(UpdateRunTest, WhatEachKindOfCheckFetches) {
   EXPECT_EQ(SavedTimestamp(), timestamp);
 }
 
+// A .bz2 missing from the published tree (deleted by hand, or not yet uploaded): download.php
+// refuses the batch naming it, and the launcher asks again without it. Every other file is
+// installed; the run fails naming the missing file with download.php's own words, and the next
+// start, once the file is back, completes.
+TEST_F(UpdateRunTest, AFileMissingFromTheServerHoldsUpNoOther) {
+  fs::remove(dir / "out/many/f7.bz2");
+  EXPECT_FALSE(harness->Run());
+  const auto boxes = harness->dialogs.Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << harness->BoxesText();
+  EXPECT_EQ(boxes[0].caption, u"Unable to download...");
+  EXPECT_EQ(boxes[0].text, u"many\\f7");
+  const std::string details = engine::Utf16ToUtf8(boxes[0].details);
+  EXPECT_NE(details.find("POST " + server->BaseUrl() + "download.php"), std::string::npos)
+      << details;
+  EXPECT_NE(details.find("Refused \"many\\f7.bz2\": no such file."), std::string::npos) << details;
+  EXPECT_EQ(harness->status.tag, engine::kMsgCouldNotUpdate);
+  for (const auto& [name, bytes] : files) {
+    if (name != "many/f7") {
+      EXPECT_EQ(Local(name), bytes) << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "game/many/f7"));
+  EXPECT_FALSE(fs::exists(dir / "game/bin/data.dat"));
+  // The refused batch, and the same batch without the missing file.
+  const auto requests = NewRequests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /download.php"), 2);
+
+  Publish();  // the file is back
+  ASSERT_TRUE(harness->Run()) << harness->BoxesText();
+  ExpectInstalled();
+}
+
 TEST_F(UpdateRunTest, NewerListForcesAFullCheckAndIsSaved) {
   ASSERT_TRUE(harness->Run());
   WriteFile(dir / "game/data/a.dat", "edited locally");

@@ -789,6 +789,11 @@ TEST_F(LauncherTest, TheProductNameHeadsTheErrorReport) {
   EXPECT_NE(unnamed.err.find("Orvane Quillmoor: '0x' is not a valid integer value"),
             std::string::npos)
       << unnamed.err;
+  // The line after it gives the list's address; the run ends as a failed run.
+  EXPECT_NE(unnamed.err.find("\n  The update list at " + server.BaseUrl() + "files.xml"),
+            std::string::npos)
+      << unnamed.err;
+  EXPECT_EQ(unnamed.exitCode, 1);
   ASSERT_EQ(RunProcess({SKINWRIGHT_EXE, "brand", "set", launcher.string(), "--name", "Ember Vale"})
                 .exitCode,
             0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -133,6 +134,44 @@ TEST_F(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
   Start({"--quit-after-update"});
   EXPECT_EQ(testing_support::WaitFor(running, 60s), 0);
   EXPECT_EQ(ReadFile(dir / "game/data/a.dat"), "alpha");
+}
+
+// A web page where the list should be is no dead end: once the player has closed the error
+// report, the full-check button works and asks for the list again.
+TEST_F(WindowUnderXvfb, AListThatIsAWebPageLeavesTheFullCheckButtonWorking) {
+  testing_support::FaultyServer pages;
+  pages.Put("files.xml", "<html><head><title>Welcome</title></head><body>It works!</body></html>");
+  Configure(pages.BaseUrl());
+  Start({});
+  const auto windows = WaitForWindows();
+  // The error report: a window besides the launcher's two.
+  const std::vector<xcb_window_t> launcherWindows{windows.background, windows.foreground};
+  xcb_window_t box = XCB_NONE;
+  EXPECT_TRUE(VirtualDisplay::Await(
+      [&] {
+        box = display.FindBox(launcherWindows).value_or(XCB_NONE);
+        return box != XCB_NONE;
+      },
+      20s));
+  ASSERT_NE(box, XCB_NONE) << "no error report appeared";
+  display.AskToClose(box);
+  EXPECT_TRUE(VirtualDisplay::Await([&] { return !display.FindBox(launcherWindows); }, 10s));
+  // A press on the full-check button (682,323 and 63 by 74 on the form) until the run it
+  // starts asks for the list: while the first run ends, the button may not be enabled yet.
+  const auto [x, y] = display.Position(windows.foreground);
+  const bool askedAgain = VirtualDisplay::Await(
+      [&] {
+        display.MovePointer(x + 713, y + 360);
+        display.PressButton();
+        display.ReleaseButton();
+        return VirtualDisplay::Await([&] { return pages.Requests().size() >= 2; }, 1s);
+      },
+      15s);
+  EXPECT_TRUE(askedAgain);
+  Screenshot shot = display.Grab();
+  KeepOnFailure(shot, "web-page-for-a-list");
+  EXPECT_EQ(pages.Requests().front(), "GET /files.xml");
+  EXPECT_EQ(pages.Requests().back(), "GET /files.xml");
 }
 
 // Alt+F4 or the window manager's close on either window ends the launcher, and the run it was

@@ -57,6 +57,11 @@ const std::string& FaultyServer::Get(const std::string& name) const {
   return files_.at(name);
 }
 
+void FaultyServer::Remove(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  files_.erase(name);
+}
+
 void FaultyServer::SetHandler(Handler handler) {
   std::lock_guard lock(mutex_);
   handler_ = std::move(handler);

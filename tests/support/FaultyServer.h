@@ -28,6 +28,8 @@ class FaultyServer {
   // Files served by name ("files.xml", "bin/a.dat.bz2"); names in batches use "\" or "/".
   void Put(const std::string& name, std::string bytes);
   const std::string& Get(const std::string& name) const;
+  // The server no longer has the file.
+  void Remove(const std::string& name);
   // Answers the way the real server does: GET of a file, POST of download.php.
   void AnswerNormally(const httplib::Request& request, httplib::Response& response) const;
   // Replaces the answer to every request (the default is AnswerNormally).

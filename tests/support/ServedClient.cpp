@@ -19,7 +19,15 @@ void Publish(FaultyServer& server, const std::vector<Entry>& entries,
             Md5Hex(entry.contents) + "' size='" +
             std::to_string(entry.listedSize >= 0 ? entry.listedSize
                                                  : static_cast<std::int64_t>(stream.size())) +
-            "'/>";
+            "'";
+    if (entry.decodedSize) {
+      list += " decoded-size='" +
+              std::to_string(*entry.decodedSize >= 0
+                                 ? *entry.decodedSize
+                                 : static_cast<std::int64_t>(entry.contents.size())) +
+              "'";
+    }
+    list += "/>";
   };
   if (self) {
     add("self", *self);

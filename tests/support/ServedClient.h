@@ -17,6 +17,8 @@ struct Entry {
   std::string contents;
   bool critical = false;
   std::int64_t listedSize = -1;  // the size the list gives; -1: the stream's real size
+  // The decoded size the list gives: none, the contents' real size (-1), or this.
+  std::optional<std::int64_t> decodedSize = std::nullopt;
 };
 
 // Serves a list of the entries (and of the self entry) and one stream per entry.

@@ -347,6 +347,31 @@ TEST_F(WindowFixture, ClosingEitherWindowClosesBoth) {
   }
 }
 
+// A web page where the list should be: the error report in its own words, and the window is no
+// dead end: the status says the update failed, the bars are full and both buttons work again.
+TEST_F(WindowFixture, AListThatIsAWebPageLeavesBothButtonsEnabled) {
+  testing_support::FaultyServer pages;
+  pages.Put("files.xml", "<html><head><title>Welcome</title></head><body>It works!</body></html>");
+  SetBaseUrl(pages.BaseUrl());
+  CreateWindows();
+  WaitForRun();
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].text, u"'0x' is not a valid integer value");
+  EXPECT_NE(engine::Utf16ToUtf8(dialogs.Boxes()[0].details).find(pages.BaseUrl() + "files.xml"),
+            std::string::npos);
+  EXPECT_EQ(Fg().lblStatus->text(), "Could not update files");
+  EXPECT_EQ(Fg().total_progress->Position(), 1);
+  EXPECT_TRUE(Fg().StartBtn->Enabled());
+  EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
+  EXPECT_FALSE(fs::exists(folder / "bin/data.dat"));
+
+  // The full-check button asks for the list again.
+  Fg().FullCheckBtnClick();
+  WaitForRun();
+  EXPECT_EQ(pages.Requests(), (std::vector<std::string>{"GET /files.xml", "GET /files.xml"}));
+  EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
+}
+
 // Closing the windows (the window manager's close ends the program's loop, which then destroys
 // them) stops a run that waits on a silent server within a second, as the close button does.
 TEST_F(WindowFixture, ClosingTheWindowsStopsTheRunWithinASecond) {

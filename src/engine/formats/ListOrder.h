@@ -46,7 +46,12 @@ inline void OrderLargeFirst(std::vector<File>& files) {
 }
 
 // The batch that starts at `start` in a list closed by the end sentinel: returns the index just
-// past its last entry. A batch always holds at least one entry.
+// past its last entry. Skipped entries are left out of it; a batch that starts at an entry that
+// is not skipped holds at least that entry.
 std::size_t BatchEnd(const std::vector<File>& files, std::size_t start);
+
+// The first entry from `from` on that is still to be fetched (neither skipped nor current), or
+// the end sentinel.
+std::size_t NextToFetch(const std::vector<File>& files, std::size_t from);
 
 }  // namespace engine

@@ -48,6 +48,10 @@ std::u16string MessageText(const MessageList& list, int index) {
              u"changed";
     case kMsgListWithoutSha256:
       return u"The update list does not give every file's SHA-256 digest: nothing was changed";
+    case kMsgListWithoutSizes:
+      return u"The update list does not give every file's size: nothing was changed";
+    case kMsgListTimestampNotANumber:
+      return u"The server's update list has no valid timestamp: nothing was changed";
     default:
       return list[index];  // the list's index error
   }

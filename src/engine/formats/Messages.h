@@ -41,6 +41,8 @@ enum Message : int {
   kMsgListExpired = 12,  // "{date}" stands for the expiry
   kMsgListRolledBack = 13,
   kMsgListWithoutSha256 = 14,
+  kMsgListWithoutSizes = 15,
+  kMsgListTimestampNotANumber = 16,
 };
 
 inline constexpr int kEnglishBase = 0;

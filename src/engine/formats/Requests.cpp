@@ -73,4 +73,18 @@ std::string BatchBody(const std::vector<std::string>& pathsUtf8) {
   return "files=" + PercentEncode(BatchList(pathsUtf8));
 }
 
+std::optional<std::string> RefusedBatchName(std::string_view answer) {
+  constexpr std::string_view kOpening = "Refused \"";
+  if (!answer.starts_with(kOpening)) {
+    return std::nullopt;
+  }
+  // The name may itself hold '": ', so the last one on the line closes it.
+  const std::string_view line = answer.substr(0, answer.find('\n'));
+  const std::size_t close = line.rfind("\": ");
+  if (close == std::string_view::npos || close < kOpening.size()) {
+    return std::nullopt;
+  }
+  return std::string(line.substr(kOpening.size(), close - kOpening.size()));
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The request forms the update server answers: the address of one file's stream, and the body
 // of a batch request to download.php.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,10 @@ std::string BatchList(const std::vector<std::string>& pathsUtf8);
 
 // The body of a batch request: "files=" + the percent-encoded batch list.
 std::string BatchBody(const std::vector<std::string>& pathsUtf8);
+
+// The name download.php's refusal of a batch names, as it was asked for ("dir\\b.dat.bz2"): its
+// answer then reads 'Refused "NAME": reason.' and carries no stream. Nothing when the answer is
+// no such refusal.
+std::optional<std::string> RefusedBatchName(std::string_view answer);
 
 }  // namespace engine

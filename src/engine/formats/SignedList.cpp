@@ -1,5 +1,7 @@
 #include "engine/formats/SignedList.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -46,6 +48,19 @@ std::optional<ListRefusal> CheckSignedListContents(const ParsedList& parsed,
                              " has no valid sha256 attribute (64 hexadecimal digits)."};
     }
   }
+  // The size bounds every stream the server sends; a signed list must give it.
+  if (parsed.list.self && parsed.list.self->size <= 0) {
+    return ListRefusal{kMsgListWithoutSizes, std::nullopt,
+                       "The launcher's own entry (" + Utf16ToUtf8(parsed.list.self->path) +
+                           ") has no size above 0."};
+  }
+  for (const File& entry : parsed.files) {
+    if (entry.size <= 0) {
+      return ListRefusal{kMsgListWithoutSizes, std::nullopt,
+                         "The entry " + Utf16ToUtf8(entry.path) +
+                             " has no size above 0 (the bytes of its compressed stream)."};
+    }
+  }
   if (parsed.list.expiresUnreadable) {
     return ListRefusal{kMsgListExpired, std::nullopt,
                        "The list's expires attribute is not a number of seconds since 1970."};
@@ -55,6 +70,15 @@ std::optional<ListRefusal> CheckSignedListContents(const ParsedList& parsed,
                        "The list expired at " + IsoUtcTime(*parsed.list.expires) +
                            "; this computer's clock says " + IsoUtcTime(now) +
                            ". The publisher must publish again."};
+  }
+  // A NaN is never older than the saved timestamp, and an infinity never has a newer list after
+  // it: neither orders lists.
+  if (!std::isfinite(std::bit_cast<double>(parsed.list.timestamp))) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "The list's timestamp %016llx is no finite number when read as a double.",
+                  static_cast<unsigned long long>(parsed.list.timestamp));
+    return ListRefusal{kMsgListTimestampNotANumber, std::nullopt, text};
   }
   if (IsNewerTimestamp(savedTimestamp, parsed.list.timestamp)) {
     char text[80];

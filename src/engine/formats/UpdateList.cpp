@@ -92,8 +92,22 @@ std::optional<std::int64_t> ReadSecondsSince1970(std::string_view text) {
 }
 
 ListError BadSize(const std::u16string& path, const pugi::xml_attribute& size) {
-  return Malformed(path + u": the size \"" + Utf8ToUtf16(size.value()) +
-                   u"\" is not a whole number of bytes");
+  return Malformed(path + u": the " + Utf8ToUtf16(size.name()) + u" \"" +
+                   Utf8ToUtf16(size.value()) + u"\" is not a whole number of bytes");
+}
+
+// "decoded-size" is read like "size"; a list without it leaves the decoded size unknown.
+Expected<std::optional<std::int64_t>, ListError> ReadDecodedSize(const std::u16string& path,
+                                                                 const pugi::xml_node& node) {
+  const pugi::xml_attribute attribute = node.attribute("decoded-size");
+  if (!attribute) {
+    return std::optional<std::int64_t>();
+  }
+  const auto size = ReadSize(attribute);
+  if (!size) {
+    return MakeUnexpected(BadSize(path, attribute));
+  }
+  return std::optional<std::int64_t>(*size);
 }
 
 }  // namespace
@@ -186,6 +200,11 @@ ListResult ParseUpdateList(std::string body) {
       return MakeUnexpected(BadSize(self.path, node.attribute("size")));
     }
     self.size = *size;
+    auto decodedSize = ReadDecodedSize(self.path, node);
+    if (!decodedSize) {
+      return MakeUnexpected(decodedSize.Error());
+    }
+    self.decodedSize = decodedSize.Value();
     self.sha256 = ParseSha256(node.attribute("sha256").value());
     parsed.list.self = std::move(self);
     node = node.next_sibling();
@@ -209,6 +228,10 @@ ListResult ParseUpdateList(std::string body) {
     if (!size) {
       return MakeUnexpected(BadSize(path, node.attribute("size")));
     }
+    auto decodedSize = ReadDecodedSize(path, node);
+    if (!decodedSize) {
+      return MakeUnexpected(decodedSize.Error());
+    }
     if (!budget.Charge(path.capacity() * sizeof(char16_t))) {
       return tooMany();
     }
@@ -216,6 +239,7 @@ ListResult ParseUpdateList(std::string body) {
                                            !node.attribute("once").empty(), std::move(path),
                                            node.attribute("hash").value(), *size);
     file.sha256 = ParseSha256(node.attribute("sha256").value());
+    file.decodedSize = decodedSize.Value();
   }
   return parsed;
 }

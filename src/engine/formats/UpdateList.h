@@ -22,6 +22,9 @@ struct File {
   std::u16string path;                  // relative, folders separated by "\"
   std::array<std::uint8_t, 16> hash{};  // MD5 of the decompressed contents
   std::int64_t size = 0;                // bytes of the compressed stream, never negative
+  // Bytes of the decompressed contents (the "decoded-size" attribute), when the list gives them:
+  // the stream may decode to no more, and the run checks the disk for them before it fetches.
+  std::optional<std::int64_t> decodedSize = std::nullopt;
   // SHA-256 of the decompressed contents, when the entry carries a valid one (signed lists do;
   // other lists may leave it out, and then only the MD5 counts).
   std::optional<Sha256Digest> sha256;
@@ -32,6 +35,7 @@ struct File {
   // a list says can end the list early or pass a file as current.
   bool current = false;  // the local file is current: not fetched
   bool end = false;      // the end sentinel that closes the run's list
+  bool skipped = false;  // the server has no stream for it: left out of the requests that follow
 
   File() = default;
   File(bool critical, bool once, std::u16string path, const char* hashText, std::int64_t size);
@@ -44,7 +48,8 @@ struct SelfEntry {
   std::u16string path;
   std::string hash;  // the hash text, lower-cased
   std::int64_t size = 0;
-  std::optional<Sha256Digest> sha256;  // when the entry carries a valid one
+  std::optional<Sha256Digest> sha256;                      // when the entry carries a valid one
+  std::optional<std::int64_t> decodedSize = std::nullopt;  // as File::decodedSize
 };
 
 struct UpdateList {

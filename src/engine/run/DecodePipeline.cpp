@@ -75,6 +75,7 @@ void DecodePipeline::Reset() {
   taken_.reset();
   troubleByte_ = 0;
   libraryResult_ = 0;
+  troubleIsLimit_ = false;
   triedUpTo_ = 0;
 }
 
@@ -235,7 +236,25 @@ void DecodePipeline::Trim(bool beforeGrowing) {
 DecodePipeline::Event DecodePipeline::Trouble(Event event, std::uint64_t bit, int libraryResult) {
   troubleByte_ = bit / 8;
   libraryResult_ = libraryResult;
+  troubleIsLimit_ = false;
   return event;
+}
+
+DecodePipeline::Event DecodePipeline::OverLimit(std::uint64_t bit) {
+  Trouble(Event::Damaged, bit, BZ_DATA_ERROR);
+  troubleIsLimit_ = true;
+  return Event::Damaged;
+}
+
+bool DecodePipeline::PastLimit(std::uint64_t endBit) const {
+  // The end of stream takes a mark and the stream's CRC, and the stream then ends on a byte.
+  return streamLimit_ != 0 &&
+         RoundUpToByte(endBit + bzip2::kMagicBits + 32) / 8 - streamStart_ > streamLimit_;
+}
+
+std::uint64_t DecodePipeline::LastBlockBit() const {
+  const std::uint64_t bound = (streamStart_ + streamLimit_) * 8;
+  return bound > bzip2::kMagicBits + 32 ? bound - bzip2::kMagicBits - 32 : 0;
 }
 
 DecodePipeline::Event DecodePipeline::Next(Wait wait) {
@@ -299,6 +318,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
     return inputEnded_ ? Event::InputEnded : Event::NeedInput;
   }
   const std::uint64_t magic = ReadAt(position_, bzip2::kMagicBits);
+  // What is left of the stream (a block and the end, or the end alone) must fit its bound.
+  if (PastLimit(magic == bzip2::kEndOfStreamMagic ? position_ : position_ + bzip2::kMagicBits)) {
+    return OverLimit(position_);
+  }
   if (magic == bzip2::kEndOfStreamMagic) {
     if (!HasBits(position_, bzip2::kMagicBits + 32)) {
       return inputEnded_ ? Event::InputEnded : Event::NeedInput;
@@ -338,6 +361,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::AtBlockOrEnd(Wait wait) {
 
 std::optional<DecodePipeline::Event> DecodePipeline::TakeBlock(
     const std::shared_ptr<BlockStretch>& stretch) {
+  // Nothing of a block that carries its stream past the bound is handed out.
+  if (PastLimit(stretch->end)) {
+    return OverLimit(stretch->first);
+  }
   streamCrc_ = bzip2::CombineStreamCrc(streamCrc_, stretch->crc);
   triedUpTo_ = 0;
   if (stretch->large) {
@@ -360,7 +387,10 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
   // The block is decoded here with its end left open: the decoder says where it ends, and a
   // mark must begin there, just as libbz2 reads a stream. A decode that ran out of bits is tried
   // again once the held bits have grown by half, so a long block costs a few decodes at most.
-  const std::uint64_t longest = position_ + MaxBlockBits(level_);
+  // A bounded stream is read no further than its bound allows.
+  const std::uint64_t longest = streamLimit_ != 0
+                                    ? std::min(position_ + MaxBlockBits(level_), LastBlockBit())
+                                    : position_ + MaxBlockBits(level_);
   const std::uint64_t limit = std::min(Pushed() * 8, longest);
   const bool final = inputEnded_ || limit == longest;
   if (!final && triedUpTo_ > 0 && limit - position_ < (triedUpTo_ - position_) * 3 / 2) {
@@ -386,7 +416,8 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
   }
   if (stretch->result == bzip2::Result::End) {
     if (!HasBits(stretch->end, bzip2::kMagicBits)) {
-      return final ? Event::InputEnded : Event::NeedInput;  // what follows the block is to come
+      // What follows the block is to come.
+      return inputEnded_ ? Event::InputEnded : Event::NeedInput;
     }
     const std::uint64_t next = ReadAt(stretch->end, bzip2::kMagicBits);
     if (next != bzip2::kBlockMagic && next != bzip2::kEndOfStreamMagic) {
@@ -396,6 +427,9 @@ std::optional<DecodePipeline::Event> DecodePipeline::DecodeHere() {
   }
   if (stretch->ranOutOfBits && limit < longest) {
     return final ? Event::InputEnded : Event::NeedInput;  // cut short, or more is to come
+  }
+  if (stretch->ranOutOfBits && streamLimit_ != 0 && longest == LastBlockBit()) {
+    return OverLimit(position_);  // the block goes on past the stream's bound
   }
   return Trouble(Event::Damaged, position_, stretch->libraryResult);
 }

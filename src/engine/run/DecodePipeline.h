@@ -66,6 +66,13 @@ class DecodePipeline {
   void EndInput();
   // The stream under way is the last one wanted: a byte after it is surplus.
   void ExpectNoMoreStreams() { noMoreStreams_ = true; }
+  // The stream under way, or the next one to begin, takes at most `bytes` compressed bytes (0:
+  // no bound). One that has not ended within them is damaged: no block that would carry it
+  // past is handed out, and no more of it is read than the bound. Kept across Reset, since the
+  // caller sets it for the file it expects, not for one response.
+  void LimitStream(std::uint64_t bytes) { streamLimit_ = bytes; }
+  // The last trouble was a stream running past its bound (reported as Damaged).
+  bool TroubleIsLimit() const { return troubleIsLimit_; }
   // Forgets everything pushed and starts afresh, expecting a stream's beginning.
   void Reset();
 
@@ -102,6 +109,12 @@ class DecodePipeline {
   std::optional<Event> DecodeHere();
   std::optional<Event> StreamPiece();
   Event Trouble(Event event, std::uint64_t bit, int libraryResult);
+  // A stream that still needs the bits up to `endBit` (and an end of stream after them) would
+  // take more bytes than its bound.
+  bool PastLimit(std::uint64_t endBit) const;
+  Event OverLimit(std::uint64_t bit);  // Damaged, at `bit`, by the bound
+  // The bit where the bound leaves no room for anything but the end of stream.
+  std::uint64_t LastBlockBit() const;
   void DropFindsBefore(std::uint64_t bit);
   // Drops the bytes before the position; unless the buffer must grow, only when that is a lot.
   void Trim(bool beforeGrowing = false);
@@ -144,6 +157,8 @@ class DecodePipeline {
   std::unique_ptr<bzip2::AnyBlockDecoder> inlineDecoder_;
   std::uint64_t troubleByte_ = 0;
   int libraryResult_ = 0;
+  bool troubleIsLimit_ = false;
+  std::uint64_t streamLimit_ = 0;  // see LimitStream
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/run/CurlSession.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <stop_token>
@@ -13,6 +15,7 @@
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
 #include "engine/formats/UpdateListSafety.h"
+#include "engine/run/DiskRoom.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Process.h"
 #include "platform/TemporaryFiles.h"
@@ -215,6 +218,31 @@ StreamWriter::Options TDownloaderThread::WriterOptions() const {
   return options;
 }
 
+bool TDownloaderThread::RoomOnDisks(const std::vector<File>& entries) {
+  const auto shortfall =
+      FindDiskShortfall(entries, settings.clientFolder, settings.limits.diskReserveBytes);
+  if (!shortfall) {
+    return true;
+  }
+  auto megabytes = [](std::uint64_t bytes) {
+    return Utf8ToUtf16(std::to_string(bytes / 1000000 + (bytes % 1000000 != 0 ? 1 : 0)));
+  };
+  const std::uint64_t usable = shortfall->free - std::min(shortfall->free, shortfall->reserve);
+  Box(u"The update needs " + megabytes(shortfall->needed) + u" MB on the disk that holds " +
+          Utf8ToUtf16(shortfall->folder.string()) + u", which has " + megabytes(shortfall->free) +
+          u" MB free, and the launcher keeps " + megabytes(shortfall->reserve) +
+          u" MB of it free. Free at least " + megabytes(shortfall->needed - usable) +
+          u" MB more there, then start the launcher again.",
+      u"Not enough disk space", DialogIcon::Error,
+      Utf8ToUtf16(shortfall->folder.string() + ": " + std::to_string(shortfall->free) +
+                  " bytes free, " + std::to_string(shortfall->reserve) + " bytes kept free, " +
+                  std::to_string(shortfall->needed) +
+                  " bytes needed by the files to fetch (the list's decoded sizes); nothing was "
+                  "fetched."));
+  ReportFailedRun();
+  return false;
+}
+
 void TDownloaderThread::RemoveStaleTemporaries(const ParsedList& parsed) const {
   std::vector<std::filesystem::path> targets;
   targets.reserve(parsed.files.size() + 2);
@@ -290,8 +318,14 @@ void TDownloaderThread::Execute() {
       ListResult read = ReadUpdateList(std::move(body));
       body = std::string();
       if (!read && read.Error().kind == ListError::Kind::Timestamp) {
-        // The application's standard error report; the run stops where it is.
-        Box(read.Error().message, settings.applicationTitle, DialogIcon::Error);
+        // The application's standard error report, in its own words. Nothing was written, so
+        // the run ends as any failed run does, with the buttons back: the player can try again.
+        Box(read.Error().message, settings.applicationTitle, DialogIcon::Error,
+            Utf8ToUtf16("The update list at " + url +
+                        " has no usable timestamp (is it an update list at all?); nothing was "
+                        "changed."));
+        ReportFailedRun();
+        EndSteps();
       } else if (!read) {
         Box(read.Error().message, u"Error in XML file!", DialogIcon::Error,
             Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
@@ -332,8 +366,11 @@ void TDownloaderThread::Execute() {
           if (!Terminated()) {
             OrderLargeFirst(files);
             succeeded = DownloadFiles();
+            // A timestamp that is no finite number is never saved: once saved, an infinite
+            // one would leave no later list newer, and no full check would ever start again.
             if (succeeded &&
-                IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef))) {
+                IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef)) &&
+                std::isfinite(std::bit_cast<double>(timestamp))) {
               window_.Drain();  // what the window was handed (the success) shows first
               WriteSavedTimestamp(DataDatPath(settings.clientFolder, settings.gamePath),
                                   static_cast<std::int64_t>(timestamp));

@@ -125,9 +125,14 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // callback's error.
   bool Perform();
   void DescribeFailure(int curlResult, bool tooSlow);
-  // After a transfer of streams: the writer takes the rest of the answer. False when the
-  // transfer failed or the rest did not decode (transferFailure_ then says why).
+  // Before a transfer of streams: nothing is known of its answer yet.
+  void BeginAnswer(StreamWriter& writer);
+  // After it: the writer takes the rest of the answer. False when the transfer failed, the rest
+  // did not decode, or the answer held no stream where one should begin (transferFailure_ then
+  // says why, with the server's own words; answer_ holds them).
   bool FinishAnswer(StreamWriter& writer, bool ok, const char* method);
+  // Keeps the bytes of an answer that holds no stream, up to a cap; 0 once past it.
+  std::size_t KeepAnswer(const char* data, std::size_t n);
   std::int64_t Tick() const;
   StreamWriter::Options WriterOptions() const;
 
@@ -147,6 +152,9 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
 
   // Phases.
   void RemoveStaleTemporaries(const ParsedList& parsed) const;
+  // Whether the disks can take the files about to be fetched (by their decoded sizes); when not,
+  // the box says how much is needed on which disk, and the run has failed.
+  bool RoomOnDisks(const std::vector<File>& entries);
   void CheckFiles(bool fullCheck);
   bool DownloadFiles();
   SelfOutcome ReplaceSelf(const SelfEntry& self);
@@ -175,9 +183,14 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
   int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
   std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;      // total bar's maximum as last applied
-  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
-  std::u16string transferFailure_;      // what went wrong in the last failed transfer
+  std::int64_t totalMaxShown_ = 0;    // total bar's maximum as last applied
+  std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
+  std::u16string transferFailure_;    // what went wrong in the last failed transfer
+  // The answer of the last transfer of streams when it held no stream: its first bytes (the
+  // server's words), and its HTTP status.
+  bool keepingAnswer_ = false;
+  std::string answer_;
+  long answerStatus_ = 0;
   std::string signatureFile_;           // the signature file as it arrives
   std::string signatureFailure_;        // why there is no usable signature file
   std::chrono::nanoseconds uiWait_{0};  // time spent waiting for the window in this run

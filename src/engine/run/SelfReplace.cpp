@@ -59,7 +59,11 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   std::vector<File> entries;
   entries.emplace_back(false, true, self.path, self.hash.c_str(), self.size);
   entries.back().sha256 = self.sha256;
+  entries.back().decodedSize = self.decodedSize;
   entries.push_back(File::EndSentinel());
+  if (!RoomOnDisks(entries)) {
+    return SelfOutcome::DownloadFailed;
+  }
   StreamWriter writer(WriterOptions(), entries, *this);
   writer_ = &writer;
   totalSize = self.size;
@@ -71,6 +75,8 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
   SetCommonOptions();
+  writer.LimitResponse(1);
+  BeginAnswer(writer);
   lastTick = Tick();
   bool ok = false;
   try {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -92,6 +91,14 @@ std::int64_t StreamWriter::ConsumedOfCurrent() const {
 void StreamWriter::Begin(std::size_t first) {
   current_ = first;
   setUpPending_ = true;
+  openAsFirst_ = true;
+}
+
+void StreamWriter::Resume(std::size_t at) {
+  Abandon();
+  current_ = at;
+  setUpPending_ = true;
+  openAsFirst_ = false;
 }
 
 void StreamWriter::Abandon() {
@@ -119,6 +126,8 @@ bool StreamWriter::OpenTarget(bool first) {
   if (options_.checkSha256) {
     sha256_.Reset();
   }
+  // The list's size bounds the stream; 0 says nothing (an old list without sizes).
+  pipeline_.LimitStream(entry.size > 0 ? static_cast<std::uint64_t>(entry.size) : 0);
   writtenOfCurrent_ = 0;
   headSize_ = 0;
   // The free space is the disk's: files on the same disk share what was learnt of it.
@@ -138,14 +147,20 @@ std::uint64_t StreamWriter::DiskOf(const std::filesystem::path& folder) {
 
 bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
   const File& entry = files_[current_];
+  if (entry.decodedSize &&
+      writtenOfCurrent_ + count > static_cast<std::uint64_t>(*entry.decodedSize)) {
+    ReportTooLongContents();
+    return false;
+  }
   if (!diskSpace_->Allow(fd_, count)) {
-    const std::uint64_t needed = writtenOfCurrent_ + count;
+    // The list's decoded size is the real figure; without it, what is known so far.
+    const bool known = entry.decodedSize.has_value();
+    const std::uint64_t needed =
+        known ? static_cast<std::uint64_t>(*entry.decodedSize) : writtenOfCurrent_ + count;
     events_.ShowBox(entry.path + u"\n\nThe disk holding this file has " +
                         Megabytes(diskSpace_->LastFree()) + u" MB free, and the launcher keeps " +
-                        Megabytes(diskSpace_->Reserve()) +
-                        u" MB of it free. The file needs more "
-                        u"than " +
-                        Megabytes(needed) +
+                        Megabytes(diskSpace_->Reserve()) + u" MB of it free. The file needs " +
+                        (known ? u"" : u"more than ") + Megabytes(needed) +
                         u" MB. Free at least that much disk space, then start the launcher again.",
                     u"Not enough disk space", DialogIcon::Error,
                     Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_->LastFree()) +
@@ -217,6 +232,7 @@ bool StreamWriter::FinishTarget() {
 }
 
 bool StreamWriter::Commit() {
+  flushFailed_ = false;
   if (ready_.empty()) {
     return true;
   }
@@ -231,6 +247,8 @@ bool StreamWriter::Commit() {
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
       failedPath_ = ready_.front().listedPath;
+      failedDetails_ = Reason("Cannot flush the disk holding", folder, code);
+      flushFailed_ = true;
       events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
                       Reason("Cannot flush the disk holding", folder, code));
       Discard();
@@ -242,7 +260,7 @@ bool StreamWriter::Commit() {
   std::filesystem::path folder;
   for (std::size_t i = 0; i < ready_.size(); ++i) {
     if (codes[i] != 0) {
-      failure = codes[i] > 0 ? std::min(failure, i) : failure;
+      failure = std::min(failure, i);
       continue;
     }
     const ReadyFile& file = ready_[i];
@@ -255,17 +273,21 @@ bool StreamWriter::Commit() {
   if (failure < ready_.size()) {
     const ReadyFile& file = ready_[failure];
     failedPath_ = file.listedPath;
-    const std::u16string details = Reason("Cannot put in place", file.target, codes[failure]);
-    // What was put in place stays (each file is whole and checked); the rest goes.
+    failedDetails_ = Reason("Cannot put in place", file.target, codes[failure]);
+    const std::u16string boxDetails = failedDetails_;
+    // What was put in place stays (each file is whole and checked); the ones that failed go.
     std::vector<ReadyFile> left;
     for (std::size_t i = 0; i < ready_.size(); ++i) {
       if (codes[i] != 0) {
+        if (i != failure) {
+          failedDetails_ += u"\n" + Reason("Cannot put in place", ready_[i].target, codes[i]);
+        }
         left.push_back(std::move(ready_[i]));
       }
     }
     ready_ = std::move(left);
     Discard();
-    events_.ShowBox(failedPath_, ErrorCode(codes[failure]), DialogIcon::None, details);
+    events_.ShowBox(failedPath_, ErrorCode(codes[failure]), DialogIcon::None, boxDetails);
     return false;
   }
   ready_.clear();
@@ -274,22 +296,17 @@ bool StreamWriter::Commit() {
 
 std::vector<int> StreamWriter::PutInPlace() const {
   // A rename locks the folder it is in, not the disk: a large batch goes in place on two
-  // threads, each with folders of its own. A failure stops both; files not reached keep -1.
+  // threads, each with folders of its own. A file that cannot be put in place (a folder stands
+  // where it belongs) holds up no other: each file is whole and checked on its own.
   constexpr std::size_t kWorthASecondThread = 256;
   const std::size_t count = ready_.size();
-  std::vector<int> codes(count, -1);
+  std::vector<int> codes(count, 0);
   std::vector<std::uint8_t> sideOf(count, 0);
-  std::atomic<bool> failed = false;
   auto renameSide = [&](std::uint8_t side) {
-    for (std::size_t i = 0; i < count && !failed.load(std::memory_order_relaxed); ++i) {
-      if (sideOf[i] != side) {
-        continue;
-      }
-      if (::rename(ready_[i].temporary.c_str(), ready_[i].target.c_str()) == 0) {
-        codes[i] = 0;
-      } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (sideOf[i] == side &&
+          ::rename(ready_[i].temporary.c_str(), ready_[i].target.c_str()) != 0) {
         codes[i] = errno;
-        failed = true;
       }
     }
   };
@@ -339,26 +356,51 @@ bool StreamWriter::MakeNamesDurable() {
 void StreamWriter::AdvanceToNextEntry() {
   do {
     ++current_;
-  } while (files_[current_].current && !files_[current_].end);
+  } while ((files_[current_].current || files_[current_].skipped) && !files_[current_].end);
 }
 
-void StreamWriter::ReportDamagedStream() {
+bool StreamWriter::ResponseComplete() const {
+  return files_[current_].end || current_ >= responseEnd_;
+}
+
+void StreamWriter::ReportDamagedStream(bool surplus) {
   std::u16string shown;
   for (const std::uint8_t byte : pipeline_.BytesAtTrouble(kMaxShownBytes)) {
     shown.push_back(byte);
   }
+  const bool pastSize = pipeline_.TroubleIsLimit();
   Abandon();
   const File& entry = files_[current_];
-  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None,
-                  entry.end ? u"Bytes arrived after the last stream of the answer."
-                            : u"The stream of " + entry.path + u" is damaged (libbz2 result " +
-                                  ErrorCode(decoderResult_) + u").");
+  std::u16string details;
+  if (surplus) {
+    details = u"Bytes arrived after the last stream of the answer.";
+  } else if (pastSize) {
+    details = u"The stream of " + entry.path + u" runs past the " +
+              Utf8ToUtf16(std::to_string(entry.size)) +
+              u" bytes the list gives as its size; nothing of it was kept.";
+  } else {
+    details = u"The stream of " + entry.path + u" is damaged (libbz2 result " +
+              ErrorCode(decoderResult_) + u").";
+  }
+  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None, details);
+}
+
+void StreamWriter::ReportTooLongContents() {
+  decoderResult_ = kDamagedResult;
+  Abandon();
+  const File& entry = files_[current_];
+  events_.ShowBox(entry.path, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None,
+                  u"The stream of " + entry.path + u" decodes to more than the " +
+                      Utf8ToUtf16(std::to_string(*entry.decodedSize)) +
+                      u" bytes the list gives as its decoded size; nothing of it was kept.");
 }
 
 StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
-  if (setUpPending_ && fd_ < 0) {
+  if (ResponseComplete()) {
+    pipeline_.ExpectNoMoreStreams();  // the answer has carried what was asked of it
+  } else if (setUpPending_ && fd_ < 0) {
     setUpPending_ = false;
-    if (!OpenTarget(true)) {
+    if (!OpenTarget(std::exchange(openAsFirst_, false))) {
       return {Result::Failed, 0};
     }
   }
@@ -390,7 +432,8 @@ StreamWriter::Outcome StreamWriter::Drain(DecodePipeline::Wait wait, std::size_t
       Abandon();
       return {Result::Failed, 0};
     }
-    switch (pipeline_.Next(wait)) {
+    const DecodePipeline::Event event = pipeline_.Next(wait);
+    switch (event) {
       case DecodePipeline::Event::NeedInput:
       case DecodePipeline::Event::InputEnded:
         return {Result::Ok, size};
@@ -407,8 +450,11 @@ StreamWriter::Outcome StreamWriter::Drain(DecodePipeline::Wait wait, std::size_t
           return {Result::Failed, 0};
         }
         AdvanceToNextEntry();
-        if (files_[current_].end) {
+        if (ResponseComplete()) {
           pipeline_.ExpectNoMoreStreams();  // any further byte is surplus and fails
+          // The next response begins with the next entry's stream.
+          setUpPending_ = !files_[current_].end;
+          openAsFirst_ = false;
           continue;
         }
         if (!OpenTarget(false)) {
@@ -428,7 +474,7 @@ StreamWriter::Outcome StreamWriter::Drain(DecodePipeline::Wait wait, std::size_t
       case DecodePipeline::Event::Surplus: {
         decoderResult_ = pipeline_.LibraryResult();
         const std::size_t consumed = taken();
-        ReportDamagedStream();
+        ReportDamagedStream(event == DecodePipeline::Event::Surplus);
         return {Result::Failed, consumed};
       }
       case DecodePipeline::Event::Stopped:

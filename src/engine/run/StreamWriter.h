@@ -67,6 +67,8 @@ class StreamWriter {
   };
   // The decoder's word for a stream that is no bzip2 stream where one should begin.
   static constexpr int kNotBzip2Result = -5;
+  // libbz2's word for a damaged stream, also given for a stream that runs past its listed sizes.
+  static constexpr int kDamagedResult = -4;
 
   // `files` is the run's list of work, closed by the end sentinel; it must outlive the writer.
   StreamWriter(Options options, std::vector<File>& files, Events& events);
@@ -81,6 +83,13 @@ class StreamWriter {
   // The streams of the next response begin with the entry at `first`; the first data opens its
   // target (with the launcher's ".new" rule).
   void Begin(std::size_t first);
+  // The response under way carries the streams of the entries before `end` and nothing more:
+  // once the last of them ended, any further byte is surplus. The next response's first data
+  // then opens the next entry's target. (Without it, a response may run on into later entries.)
+  void LimitResponse(std::size_t end) { responseEnd_ = end; }
+  // Drops the open target (nothing of it was written yet, or it is given up) and continues at
+  // the entry at `at`: the next response's first data opens its target.
+  void Resume(std::size_t at);
   // Takes the next bytes of the response; what is decoded already is written at once.
   Outcome Write(const char* data, std::size_t size);
   // The response ended: waits for the rest of its bytes to be decoded and written. A fault
@@ -88,9 +97,10 @@ class StreamWriter {
   Outcome Finish();
   // Closes the open target, if any, and removes its temporary: the target's old file stays.
   void Abandon();
-  // Puts every finished file in place: their bytes reach the disk first, then their names. At
-  // the first failure it shows a box, drops the files not yet in place and returns false;
-  // FailedPath() then names the entry.
+  // Puts every finished file in place: their bytes reach the disk first, then their names. A
+  // file that cannot be put in place does not hold up the others: every other one goes in
+  // place, then a box names the first failure and Commit returns false; FailedPath() then names
+  // its entry and FailedDetails() says why (and which others failed).
   bool Commit();
   // Drops the finished files not yet in place (their temporaries go; the old files stay).
   void Discard();
@@ -98,6 +108,9 @@ class StreamWriter {
   // that nothing the run reports as done can be lost. Shows a box and returns false on failure.
   bool MakeNamesDurable();
   const std::u16string& FailedPath() const { return failedPath_; }
+  const std::u16string& FailedDetails() const { return failedDetails_; }
+  // The last Commit could not flush a disk: nothing of it went in place.
+  bool FlushFailed() const { return flushFailed_; }
 
   std::size_t Current() const { return current_; }
   bool TargetOpen() const { return fd_ >= 0; }
@@ -117,7 +130,11 @@ class StreamWriter {
   bool FinishTarget();  // false when the file could not be kept
   void AdvanceToNextEntry();
   bool WriteDecoded(const char* bytes, std::size_t count);
-  void ReportDamagedStream();
+  void ReportDamagedStream(bool surplus);
+  // The entry at current_ is past the response's last: it gets no stream of this response.
+  bool ResponseComplete() const;
+  // The stream decodes to more than the list's decoded size: reported like a damaged stream.
+  void ReportTooLongContents();
 
   Options options_;
   std::vector<File>& files_;
@@ -147,11 +164,15 @@ class StreamWriter {
     std::u16string listedPath;
   };
   std::vector<ReadyFile> ready_;  // finished, waiting for Commit
-  // Renames the ready files; for each, 0, the errno of its failed rename, or -1 when not tried.
+  // Renames the ready files; for each, 0 or the errno of its failed rename.
   std::vector<int> PutInPlace() const;
   std::filesystem::path lastFinished_;
   std::set<std::filesystem::path> changedFolders_;  // received a name: flushed at the end
   std::u16string failedPath_;
+  std::u16string failedDetails_;
+  std::size_t responseEnd_ = static_cast<std::size_t>(-1);  // see LimitResponse
+  bool openAsFirst_ = false;  // the pending target is the phase's first (".new" rule)
+  bool flushFailed_ = false;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // wait for a transfer, which a stop ends at once and the speed floor ends when it trickles.
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,12 @@ constexpr auto kSpeedLimitSlice = std::chrono::milliseconds(50);
 // to the player at 25 a second but cost the decoding cores their time. A new file's status is
 // never held back.
 constexpr std::int64_t kProgressApplyNanoseconds = 40'000'000;
+
+// What is kept of an answer that holds no stream: enough for the server's own words (a refusal
+// names the file), never a whole error page.
+constexpr std::size_t kMostAnswerBytes = 4096;
+// What the details show of those words.
+constexpr std::size_t kMostShownAnswerBytes = 512;
 
 // Why an answer failed when its bytes arrived but the writer could not take them.
 std::string WriterFailure(bool notBzip2) {
@@ -138,10 +145,41 @@ bool TDownloaderThread::Perform() {
   return result == CURLE_OK;
 }
 
+void TDownloaderThread::BeginAnswer(StreamWriter& writer) {
+  writer.ClearDecoderResult();
+  keepingAnswer_ = false;
+  answer_.clear();
+  answerStatus_ = 0;
+}
+
+std::size_t TDownloaderThread::KeepAnswer(const char* data, std::size_t n) {
+  const std::size_t room = kMostAnswerBytes - std::min(kMostAnswerBytes, answer_.size());
+  answer_.append(data, std::min(n, room));
+  return n <= room ? n : 0;  // enough of it: the rest is not read
+}
+
 bool TDownloaderThread::FinishAnswer(StreamWriter& writer, bool ok, const char* method) {
   // What the decoder still holds of the answer is written before anything is decided: a file
   // whose stream arrived whole stays even when the connection failed after it.
   if (Terminated()) {
+    return false;
+  }
+  curl_easy_getinfo(curl_->easy(), CURLINFO_RESPONSE_CODE, &answerStatus_);
+  if (keepingAnswer_) {
+    // No stream where one should begin: the server's words say why.
+    writer.Finish();
+    std::string words = answer_.substr(0, kMostShownAnswerBytes);
+    while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back()))) {
+      words.pop_back();
+    }
+    if (answer_.size() > kMostShownAnswerBytes) {
+      words += "...";
+    }
+    std::string failure = std::string(method) + " " + url + ": " + WriterFailure(true);
+    if (answerStatus_ >= 300) {
+      failure += " (HTTP status " + std::to_string(answerStatus_) + ")";
+    }
+    transferFailure_ = Utf8ToUtf16(failure + "; the server answered: " + words);
     return false;
   }
   const StreamWriter::Outcome outcome = writer.Finish();
@@ -249,9 +287,16 @@ std::size_t TDownloaderThread::StreamWriteCallback(char* data, std::size_t size,
 }
 
 std::size_t TDownloaderThread::WriteStream(const char* data, std::size_t n) {
+  if (keepingAnswer_) {
+    return KeepAnswer(data, n);
+  }
   const StreamWriter::Outcome outcome = writer_->Write(data, n);
   if (outcome.result == StreamWriter::Result::NotBzip2) {
     received += static_cast<std::int64_t>(outcome.consumed);
+    // The rest is kept for the server's words; the writer stays at the entry.
+    keepingAnswer_ = true;
+    return KeepAnswer(data + outcome.consumed, n - outcome.consumed) == n - outcome.consumed ? n
+                                                                                             : 0;
   }
   if (outcome.result != StreamWriter::Result::Ok) {
     return 0;
