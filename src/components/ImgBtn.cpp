@@ -165,6 +165,11 @@ void TImgBtn::CutFrames() {
   preprocess(disabledPicture, disabledFrames);
 }
 
+void TImgBtn::RenewFrames() {
+  CutFrames();
+  ShowState(state);
+}
+
 void TImgBtn::OnTimer() {
   if (!framesCut) {
     CutFrames();
