@@ -21,7 +21,7 @@ foreach(line IN LISTS pack_lines)
   list(APPEND LAUNCHER_SKIN_FILES "${file}")
 endforeach()
 set(LAUNCHER_FORM_ARGUMENTS "")
-foreach(button CloseBtn MinBtn WebsiteBtn ForumBtn FbBtn CpBtn LbBtn engBtn secondlangBtn)
+foreach(button CloseBtn MinBtn WebsiteBtn ForumBtn FbBtn CpBtn LbBtn)
   foreach(state up over down disabled)
     set(file "${LAUNCHER_SKIN_DIR}/form/${button}.${state}.png")
     list(APPEND LAUNCHER_FORM_ARGUMENTS "${button}.${state}=${file}")
@@ -40,13 +40,14 @@ endforeach()
 list(APPEND LAUNCHER_SKIN_FILES "${LAUNCHER_SKIN_DIR}/icon.png")
 
 # Appends the default resources to TARGET's executable after every link. The first command
-# gives the freshly linked file its bundle, hence --force.
+# gives the freshly linked file its bundle, hence --force; the font goes first, since the
+# string table names it.
 function(launcher_embed_default_resources target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND $<TARGET_FILE:skinwright> strings set --force $<TARGET_FILE:${target}>
-            ${LAUNCHER_STRINGS_FILE}
-    COMMAND $<TARGET_FILE:skinwright> resource put $<TARGET_FILE:${target}> rcdata
+    COMMAND $<TARGET_FILE:skinwright> resource put --force $<TARGET_FILE:${target}> rcdata
             ${LAUNCHER_FONT_RESOURCE} ${LAUNCHER_FONT_FILE}
+    COMMAND $<TARGET_FILE:skinwright> strings set $<TARGET_FILE:${target}>
+            ${LAUNCHER_STRINGS_FILE}
     COMMAND $<TARGET_FILE:skinwright> pack set $<TARGET_FILE:${target}> ${LAUNCHER_PACK_ARGUMENTS}
     COMMAND $<TARGET_FILE:skinwright> form set $<TARGET_FILE:${target}> ${LAUNCHER_FORM_ARGUMENTS}
     COMMAND $<TARGET_FILE:skinwright> resource put $<TARGET_FILE:${target}> rcdata icon

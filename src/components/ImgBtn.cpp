@@ -172,6 +172,11 @@ void TImgBtn::CutFrames() {
   preprocess(disabledPicture, disabledFrames);
 }
 
+void TImgBtn::RenewFrames() {
+  CutFrames();
+  ShowState(state);
+}
+
 void TImgBtn::OnTimer() {
   if (!framesCut) {
     CutFrames();

@@ -69,6 +69,10 @@ class TImgBtn : public QWidget, public engine::Button {
 
   // One animation step, as the timer runs it.
   void OnTimer();
+  // Cuts every state's frames again, at the button's size, from pictures assigned directly into
+  // the picture objects, and shows the current state's: a language change renews an animated
+  // button's frames at once instead of animating the old ones.
+  void RenewFrames();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -13,10 +13,11 @@ inline constexpr int kWindowWidth = 800;
 inline constexpr int kWindowHeight = 600;
 
 enum class ControlKind {
-  Background,   // the window's own picture, image -1 of the pack
-  FormButton,   // a button whose four pictures are stored as form pictures
-  PackButton,   // a button whose pictures come from the image pack, per language
-  ProgressBar,  // a bar of four form pictures
+  Background,      // the window's own picture, image -1 of the pack
+  FormButton,      // a button whose four pictures are stored as form pictures
+  PackButton,      // a button whose pictures come from the image pack, per language
+  LanguageButton,  // hidden unless the operator shows it; then its pictures come from the pack
+  ProgressBar,     // a bar of four form pictures
   Label,
   Panel,  // the browser panel's place
 };
@@ -54,10 +55,10 @@ inline constexpr std::array kFormControls = {
     FormControl{"FullCheckBtn", ControlKind::PackButton, 682, 323, 63, 74, 1,
                 "the full-check button"},
     FormControl{"lblStatus", ControlKind::Label, 242, 322, 419, 15, 1, "the status line"},
-    FormControl{"engBtn", ControlKind::FormButton, 772, 53, 19, 12, 1,
-                "the first language's button (hidden)"},
-    FormControl{"secondlangBtn", ControlKind::FormButton, 772, 35, 19, 12, 1,
-                "the second language's button (hidden)"},
+    FormControl{"engBtn", ControlKind::LanguageButton, 772, 53, 19, 12, 1,
+                "the first language's button"},
+    FormControl{"secondlangBtn", ControlKind::LanguageButton, 772, 35, 19, 12, 1,
+                "the second language's button"},
     FormControl{"speedStatus", ControlKind::Label, 166, 380, 75, 15, 1, "the speed label"},
     FormControl{"LbBtn", ControlKind::FormButton, 363, 216, 60, 64, 1,
                 "the Discord invitation's link button"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "skin/FormLayout.h"
+#include "skin/LanguageButtons.h"
 
 namespace skin {
 namespace {
@@ -14,6 +15,20 @@ PictureSize SizeOf(const FormControl& control) {
 
 const FormControl& Control(std::string_view name) {
   return *FindControl(name);  // the names below are the form's own
+}
+
+std::string StateDescription(ButtonState state) {
+  switch (state) {
+    case ButtonState::Up:
+      return "at rest";
+    case ButtonState::Over:
+      return "under the pointer";
+    case ButtonState::Down:
+      return "pressed";
+    case ButtonState::Disabled:
+      return "disabled";
+  }
+  return {};
 }
 
 std::vector<SkinPicture> BuildPackPictures() {
@@ -40,6 +55,16 @@ std::vector<SkinPicture> BuildPackPictures() {
            SizeOf(button)});
     }
   }
+  for (const LanguageButton& button : kLanguageButtons) {
+    for (const ButtonState state : kButtonStates) {
+      pictures.push_back({std::to_string(PictureId(button, state)),
+                          std::string(button.what) + ", " + StateDescription(state),
+                          SizeOf(Control(button.control)), true});
+    }
+  }
+  std::sort(pictures.begin(), pictures.end(), [](const SkinPicture& a, const SkinPicture& b) {
+    return std::stoi(a.key) < std::stoi(b.key);
+  });
   return pictures;
 }
 
@@ -49,12 +74,9 @@ std::vector<SkinPicture> BuildFormPictures() {
     const std::string name(control.name);
     const std::string what(control.what);
     if (control.kind == ControlKind::FormButton) {
-      const std::pair<const char*, const char*> states[] = {{"up", "at rest"},
-                                                            {"over", "under the pointer"},
-                                                            {"down", "pressed"},
-                                                            {"disabled", "disabled"}};
-      for (const auto& [state, description] : states) {
-        pictures.push_back({name + "." + state, what + ", " + description, SizeOf(control)});
+      for (const ButtonState state : kButtonStates) {
+        pictures.push_back({name + "." + std::string(StateName(state)),
+                            what + ", " + StateDescription(state), SizeOf(control)});
       }
     } else if (control.kind == ControlKind::ProgressBar) {
       PictureSize upTo = SizeOf(control);

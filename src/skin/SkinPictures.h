@@ -1,7 +1,8 @@
 #pragma once
 // Every picture the window reads, where it goes and the size it must have: the image pack's
-// ids (the background and, per language, the full-check and start buttons) and the form's
-// pictures (the other buttons and the progress bars). Sizes come from the form's layout.
+// ids (the background, per language the full-check and start buttons, and the language buttons
+// when they are shown) and the form's pictures (the other buttons and the progress bars). Sizes
+// come from the form's layout.
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,7 @@ struct SkinPicture {
   std::string key;   // the pack id ("-1", "54") or the form picture's name ("CloseBtn.up")
   std::string what;  // for operators: "the start button at rest and pressed (first language)"
   PictureSize size;
+  bool onlyWithLanguageButtons = false;  // read only when the language buttons are shown
 };
 
 // The pack's ids the window reads, in id order.

@@ -38,4 +38,27 @@ RgbaImage EncodeStrip(const std::vector<RgbaImage>& frames) {
   return strip;
 }
 
+std::vector<RgbaImage> DecodeStrip(const RgbaImage& strip, std::uint32_t frameHeight) {
+  if (frameHeight == 0 || strip.height <= frameHeight || strip.height % frameHeight != 0) {
+    return {strip};
+  }
+  const std::size_t frameBytes = std::size_t{strip.width} * frameHeight * 4;
+  std::vector<RgbaImage> frames;
+  RgbaImage frame{
+      strip.width, frameHeight,
+      std::vector<std::uint8_t>(strip.pixels.begin(),
+                                strip.pixels.begin() + static_cast<std::ptrdiff_t>(frameBytes))};
+  frames.push_back(frame);
+  for (std::uint32_t i = 1; i < strip.height / frameHeight; ++i) {
+    const std::uint8_t* slice = strip.pixels.data() + frameBytes * i;
+    for (std::size_t p = 0; p < frameBytes; p += 4) {
+      for (std::size_t c = 0; c < 3; ++c) {  // the alpha stays frame 0's
+        frame.pixels[p + c] ^= slice[p + c];
+      }
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
 }  // namespace skin

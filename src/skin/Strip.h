@@ -12,4 +12,8 @@ namespace skin {
 // Throws std::runtime_error when the frames differ in size or in transparency.
 RgbaImage EncodeStrip(const std::vector<RgbaImage>& frames);
 
+// The frames a button cuts from a strip of frames of this height, as it shows them. A picture
+// that is no strip of such frames (its height not a multiple of it) is one frame as it is.
+std::vector<RgbaImage> DecodeStrip(const RgbaImage& strip, std::uint32_t frameHeight);
+
 }  // namespace skin

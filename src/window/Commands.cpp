@@ -14,8 +14,8 @@ namespace window {
 void TMainForm::ApplyLanguage(const std::u16string& trailing) {
   engine::LoadMessages(messages, engine::StringTable(*environment_.resources), langBase);
   engine::RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
-  // The pictures go straight into the buttons' picture objects; frames cut earlier stay in use
-  // until the button cuts again.
+  // The pictures go straight into the buttons' picture objects. An animated button then cuts its
+  // frames again at once: the frames of the language before would otherwise stay in use.
   struct Row {
     int id;
     components::TImgBtn* button;
@@ -39,8 +39,15 @@ void TMainForm::ApplyLanguage(const std::u16string& trailing) {
       *into(*row.button) = picture;
     }
     const bool enabled = row.button->Enabled();
-    if ((enabled && row.showWhenEnabled) || (!enabled && row.showWhenDisabled)) {
+    // A strip is never shown whole: the button would take its size.
+    const bool strip = picture.Height() > row.button->height();
+    if (!strip && ((enabled && row.showWhenEnabled) || (!enabled && row.showWhenDisabled))) {
       row.button->Show(picture);
+    }
+  }
+  for (components::TImgBtn* button : {FullCheckBtn, StartBtn}) {
+    if (button->FramesCount() > 1) {
+      button->RenewFrames();
     }
   }
 }

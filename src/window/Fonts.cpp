@@ -5,20 +5,48 @@
 #include <cstdlib>
 
 #include "engine/formats/Dialogs.h"
+#include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
 
 namespace window {
+namespace {
 
-void RegisterFontResource(const platform::ResourceBundle& resources, const std::u16string& name) {
+// The plain words behind a failed font: which entry names what, and how an operator mends it.
+std::u16string Details(std::uint16_t entryId, const std::u16string& fontEntry,
+                       const std::u16string& problem, const std::filesystem::path& launcher) {
+  const auto bar = fontEntry.find(u'|');
+  const std::u16string entry = u"Entry " + engine::Utf8ToUtf16(std::to_string(entryId)) +
+                               u" of the launcher's string table, \"" + fontEntry + u"\", ";
+  const std::u16string mend =
+      u"\nThe server's operator mends the launcher with: skinwright font set " +
+      engine::Utf8ToUtf16(launcher.string()) + u" FONT.otf --face \"FACE\"";
+  if (bar == std::u16string::npos) {
+    return entry + u"should name the labels' font as RESOURCE|FACE." + mend;
+  }
+  return entry + u"names the labels' font: the resource \"" + fontEntry.substr(0, bar) +
+         u"\" with the face \"" + fontEntry.substr(bar + 1) + u"\". " + problem + mend;
+}
+
+}  // namespace
+
+void RegisterFontResource(const platform::ResourceBundle& resources, std::uint16_t entryId,
+                          const std::u16string& fontEntry, const std::filesystem::path& launcher) {
+  const std::u16string name = engine::FontResourceName(fontEntry);
   const auto bytes = resources.Find(platform::ResourceType::RcData, engine::Utf16ToUtf8(name));
   if (!bytes) {
-    engine::ShowMessageBox(u"Failure", u"FindResource", engine::DialogIcon::Error);
+    engine::ShowMessageBox(
+        u"Failure", u"FindResource", engine::DialogIcon::Error,
+        Details(entryId, fontEntry, u"The launcher holds no resource of that name.", launcher));
     std::_Exit(1);
   }
   const QByteArray data(reinterpret_cast<const char*>(bytes->data()),
                         static_cast<qsizetype>(bytes->size()));
   if (QFontDatabase::addApplicationFontFromData(data) < 0) {
-    engine::ShowMessageBox(u"Failure", u"AddFontMemResourceEx", engine::DialogIcon::Error);
+    engine::ShowMessageBox(u"Failure", u"AddFontMemResourceEx", engine::DialogIcon::Error,
+                           Details(entryId, fontEntry,
+                                   u"That resource is no font file the system can load "
+                                   u"(TrueType or OpenType).",
+                                   launcher));
     std::_Exit(1);
   }
 }

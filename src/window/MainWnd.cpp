@@ -17,6 +17,8 @@
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
+#include "skin/LanguageButtons.h"
+#include "skin/SkinPictures.h"
 #include "window/Fonts.h"
 #include "window/Misc.h"
 #include "window/Placement.h"
@@ -277,9 +279,13 @@ void TMainForm::CreateForeground() {
     if (fontEntry.empty()) {
       break;
     }
-    RegisterFontResource(*environment_.resources, engine::FontResourceName(fontEntry));
+    RegisterFontResource(*environment_.resources, static_cast<std::uint16_t>(base), fontEntry,
+                         environment_.executable);
   }
   ApplyLanguage(u"");
+  if (skin::LanguageButtonsShown(*environment_.resources)) {
+    ShowLanguageButtons();  // before the shape: they join it as every shown control does
+  }
 
   // The shape: the controls, less the clear pixels of buttons with transparency.
   picture_ = pack.GetImage(-1);
@@ -301,6 +307,7 @@ void TMainForm::CreateForeground() {
   }
   // The browser panel joins the shape only once it shows a page (UpdateShape).
   controlsShape_ = BuildRegion(shapes);
+  buttonsInside_ = ButtonsInsideRegion(shapes);
   UpdateShape();
 
   if (environment_.createTaskbar) {
@@ -355,14 +362,40 @@ void TMainForm::SetProductTitle() {
   setWindowTitle(title);
 }
 
-std::vector<std::int32_t> TMainForm::PicturesNeeded() {
-  return {-1, 50, 51, 52, 53, 54, 55};
+std::vector<std::int32_t> TMainForm::PicturesNeeded(bool languageButtons) {
+  if (!languageButtons) {
+    return {-1, 50, 51, 52, 53, 54, 55};
+  }
+  std::vector<std::int32_t> ids;
+  for (const skin::SkinPicture& picture : skin::PackPictures()) {
+    ids.push_back(std::stoi(picture.key));
+  }
+  return ids;
+}
+
+void TMainForm::ShowLanguageButtons() {
+  // The operator's choice: both buttons shown and enabled, their pictures from the pack.
+  for (const skin::LanguageButton& language : skin::kLanguageButtons) {
+    auto* button = findChild<components::TImgBtn*>(
+        QString::fromUtf8(language.control.data(), static_cast<qsizetype>(language.control.size())),
+        Qt::FindDirectChildrenOnly);
+    auto picture = [&](skin::ButtonState state) {
+      return PngPicture(pack.GetImage(skin::PictureId(language, state)));
+    };
+    button->UpPict() = picture(skin::ButtonState::Up);
+    button->OverPict() = picture(skin::ButtonState::Over);
+    button->DownPict() = picture(skin::ButtonState::Down);
+    button->DisPict() = picture(skin::ButtonState::Disabled);
+    button->show();
+    button->SetEnabled(true);
+  }
 }
 
 bool TMainForm::SkinComplete() {
   std::vector<std::int32_t> missing;
   std::vector<std::int32_t> unreadable;
-  const std::vector<std::int32_t> needed = PicturesNeeded();
+  const bool languageButtons = skin::LanguageButtonsShown(*environment_.resources);
+  const std::vector<std::int32_t> needed = PicturesNeeded(languageButtons);
   pack.DecodeAhead(needed);
   for (const std::int32_t id : needed) {
     if (skin::FindEntry(pack.Contents(), id) == nullptr) {
@@ -394,8 +427,14 @@ bool TMainForm::SkinComplete() {
   }
   text +=
       u"The window needs -1 (the background) and 50 to 55 (the full-check and start buttons: "
-      u"disabled, up, over). Put them in with:\nskinwright pack set " +
-      engine::Utf8ToUtf16(environment_.executable.string()) + u" ID=PICTURE.png ...";
+      u"disabled, up, over)";
+  if (languageButtons) {
+    text +=
+        u"; with the language buttons shown, also 150 to 155 (the same in the second language) "
+        u"and 60 to 67 (the language buttons: up, over, down, disabled)";
+  }
+  text += u". Put them in with:\nskinwright pack set " +
+          engine::Utf8ToUtf16(environment_.executable.string()) + u" ID=PICTURE.png ...";
   engine::ShowMessageBox(text, u"The launcher's skin is incomplete", engine::DialogIcon::Error);
   return false;
 }
@@ -404,7 +443,9 @@ void TMainForm::UpdateShape() {
   if (this == MainForm) {
     shape_ = compositing_ ? OpaqueRegion(picture_) : inside_;
   } else {
-    shape_ = compositing_ ? controlsShape_ : controlsShape_.intersected(inside_);
+    // Without translucency the controls are cut to the picture, except where a button's own
+    // picture is opaque enough to stand alone (the language buttons reach past the picture).
+    shape_ = compositing_ ? controlsShape_ : controlsShape_.intersected(inside_) + buttonsInside_;
     if (browserLoaded) {
       shape_ += Panel1->geometry();
     }

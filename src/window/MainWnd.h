@@ -126,8 +126,9 @@ class TMainForm final : public QWidget {
   // True when the start-up found the launcher unable to run (its skin lacks pictures the window
   // needs) and said so: the launcher ends.
   bool StartFailed() const { return startFailed_; }
-  // The image pack ids the window takes its pictures from.
-  static std::vector<std::int32_t> PicturesNeeded();
+  // The image pack ids the window takes its pictures from; with the language buttons shown, also
+  // the second language's and the buttons' own.
+  static std::vector<std::int32_t> PicturesNeeded(bool languageButtons = false);
 
   // The preview's next status line, as its timer shows them in turn.
   void NextPreviewStatus();
@@ -196,6 +197,7 @@ class TMainForm final : public QWidget {
   void ShowPreview();
   void KeepWindowsOnScreen();
   void PrepareForKeyboardAndAssistiveTools();
+  void ShowLanguageButtons();
 
   const WindowEnvironment& environment_;
   std::vector<QWidget*> controls_;  // form order
@@ -204,6 +206,7 @@ class TMainForm final : public QWidget {
   QImage layered_;
   QRegion shape_;
   QRegion controlsShape_;  // the foreground's controls
+  QRegion buttonsInside_;  // where the buttons' own pictures are at least half opaque
   QRegion inside_;         // where the picture is at least half opaque
   bool compositing_ = true;
   bool startFailed_ = false;

@@ -109,6 +109,18 @@ QRegion BuildRegion(const std::vector<ControlShape>& controls) {
   return region;
 }
 
+QRegion ButtonsInsideRegion(const std::vector<ControlShape>& controls) {
+  QRegion region;
+  for (const auto& control : controls) {
+    if (control.visible && control.isButton && control.shown != nullptr &&
+        !control.shown->isNull()) {
+      region +=
+          InsideRegion(*control.shown).translated(control.rect.topLeft()).intersected(control.rect);
+    }
+  }
+  return region;
+}
+
 QImage BuildDragMap(const QSize& size, const std::vector<ControlShape>& controls) {
   QImage map(size, QImage::Format_Grayscale8);
   map.fill(0);

@@ -38,6 +38,10 @@ struct ControlShape {
 // channel, its fully transparent pixels are cut out again.
 QRegion BuildRegion(const std::vector<ControlShape>& controls);
 
+// Where visible buttons' own pictures are at least half opaque: without translucency they show
+// there even outside the background picture.
+QRegion ButtonsInsideRegion(const std::vector<ControlShape>& controls);
+
 // The drag map: black, with the rectangles of visible draggable controls that are no buttons in
 // white.
 QImage BuildDragMap(const QSize& size, const std::vector<ControlShape>& controls);

@@ -39,6 +39,10 @@ TEST(DefaultSkin, PackHoldsEveryPictureAtItsSize) {
       EXPECT_TRUE(dialogs.Boxes().empty());
     }
   }
+  // The language buttons' four pictures each, for a launcher that shows them.
+  for (int id = 60; id <= 67; ++id) {
+    EXPECT_EQ(pack.GetImage(id).size(), QSize(19, 12)) << id;
+  }
 }
 
 TEST(DefaultSkin, FormPicturesFitTheirControls) {
@@ -48,7 +52,7 @@ TEST(DefaultSkin, FormPicturesFitTheirControls) {
   } controls[] = {
       {"CloseBtn", {38, 24}}, {"MinBtn", {38, 24}}, {"WebsiteBtn", {54, 64}},
       {"ForumBtn", {47, 64}}, {"FbBtn", {66, 64}},  {"CpBtn", {59, 64}},
-      {"LbBtn", {60, 64}},    {"engBtn", {19, 12}}, {"secondlangBtn", {19, 12}},
+      {"LbBtn", {60, 64}},
   };
   auto picture = [](const std::string& name) {
     const auto bytes = LauncherResources().Find(platform::ResourceType::RcData, "form/" + name);

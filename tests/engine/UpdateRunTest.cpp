@@ -44,7 +44,8 @@ class UpdateRunTest : public ::testing::Test {
     harness = std::make_unique<RunHarness>(dir / "game", server->BaseUrl());
   }
 
-  void Publish() {
+  // `force`: publish over a tree that the publisher would refuse (one missing a stream).
+  void Publish(bool force = false) {
     fs::remove_all(dir / "client");
     for (const auto& [name, bytes] : files) {
       fs::create_directories((dir / "client" / name).parent_path());
@@ -55,6 +56,7 @@ class UpdateRunTest : public ::testing::Test {
     options.outDir = dir / "out";
     options.critical = {"bin/*"};
     options.once = {"config/*"};
+    options.force = force;
     options.critical.insert(options.critical.end(), extraCritical.begin(), extraCritical.end());
     timestamp = publish::Publish(options).timestamp;
   }
@@ -191,7 +193,7 @@ TEST_F(UpdateRunTest, AFileMissingFromTheServerHoldsUpNoOther) {
   const auto requests = NewRequests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /download.php"), 2);
 
-  Publish();  // the file is back
+  Publish(true);  // the file is back: a tree that lacks a stream is only mended when forced
   ASSERT_TRUE(harness->Run()) << harness->BoxesText();
   ExpectInstalled();
 }

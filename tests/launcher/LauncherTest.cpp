@@ -757,7 +757,8 @@ TEST_F(LauncherTest, EveryFailureIsItsOwnErrorEvent) {
   FaultyServer server;
   std::vector<testing_support::Entry> entries;
   for (int i = 0; i < 5; ++i) {
-    entries.push_back({"f" + std::to_string(i) + ".dat", "listed"});
+    // Listed with room for the stream published since.
+    entries.push_back({"f" + std::to_string(i) + ".dat", "listed", false, 1000});
   }
   testing_support::Publish(server, entries);
   for (const auto& entry : entries) {

@@ -306,7 +306,8 @@ TEST_F(WindowUnderXvfb, BoxesOfAKindPastTheSecondShowAsOne) {
   std::vector<testing_support::Entry> entries;
   std::set<std::string> paths;
   for (int i = 0; i < 5; ++i) {
-    entries.push_back({"f" + std::to_string(i) + ".dat", "listed"});
+    // Listed with room for the stream published since.
+    entries.push_back({"f" + std::to_string(i) + ".dat", "listed", false, 1000});
     paths.insert(entries.back().path);
   }
   testing_support::Publish(server, entries);
@@ -523,6 +524,92 @@ TEST_F(WindowUnderXvfb, WithoutACompositorTheSkinIsCutToItsPicture) {
       10s))
       << "the translucency stayed after the compositor ended";
   KeepOnFailure(shot, "after-the-compositor");
+}
+
+// A picture of the launcher's image pack, as the skin tool takes it out.
+skin::RgbaImage PackPicture(const fs::path& launcher, int id, const fs::path& folder) {
+  const fs::path file = folder / ("image" + std::to_string(id) + ".png");
+  const auto result =
+      RunProcess({SKINWRIGHT_EXE, "pack", "extract", launcher.string(), std::to_string(id), file});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string bytes = ReadFile(file);
+  return skin::DecodePng(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), file.string());
+}
+
+// Whether the screen shows the picture's opaque pixels with its top-left corner at x,y.
+bool ShowsPicture(const Screenshot& shot, const skin::RgbaImage& picture, int x, int y) {
+  for (std::uint32_t row = 0; row < picture.height; ++row) {
+    for (std::uint32_t column = 0; column < picture.width; ++column) {
+      const std::uint8_t* p = &picture.pixels[(row * picture.width + column) * 4];
+      const std::uint32_t colour = static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+      if (p[3] == 255 && colour != 0xFFFFFF &&
+          shot.At(x + static_cast<int>(column), y + static_cast<int>(row)) != colour) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// With the language buttons the operator shows, the player clicks the second language's button
+// and the window speaks it: the status line and the full-check button's picture change (no
+// compositor here: the button is drawn where it reaches past the background picture too).
+TEST_F(WindowUnderXvfb, TheSecondLanguagesButtonSwitchesTheWindow) {
+  fs::create_directories(dir / "client/data");
+  WriteFile(dir / "client/data/a.dat", "alpha");
+  publish::PublishOptions options;
+  options.clientDir = dir / "client";
+  options.outDir = dir / "out";
+  publish::Publish(options);
+  testing_support::PhpServer server(dir / "out");
+  Configure(server.BaseUrl());
+  Skinwright({"languages", "set", launcher.string(), "on"});
+  const auto english = PackPicture(launcher, 51, dir.Path());
+  const auto portuguese = PackPicture(launcher, 151, dir.Path());
+  const auto tag = PackPicture(launcher, 64, dir.Path());
+
+  Start({});
+  const auto windows = WaitForWindows();
+  const auto [left, top] = display.Position(windows.foreground);
+  // The run has ended once the full-check button is enabled.
+  Screenshot shot;
+  EXPECT_TRUE(VirtualDisplay::Await(
+      [&] {
+        shot = display.Grab();
+        return ShowsPicture(shot, english, left + 682, top + 323);
+      },
+      30s))
+      << "the full-check button never showed its enabled picture";
+  std::this_thread::sleep_for(300ms);  // the status line's last paint
+  shot = display.Grab();
+  KeepOnFailure(shot, "language-english");
+  EXPECT_TRUE(ShowsPicture(shot, tag, left + 772, top + 35)) << "no second language's button";
+  const auto statusLine = [&](const Screenshot& s) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 322; y < 337; ++y) {
+      for (int x = 242; x < 661; ++x) {
+        pixels.push_back(s.At(left + x, top + y));
+      }
+    }
+    return pixels;
+  };
+  const auto englishStatus = statusLine(shot);
+
+  display.MovePointer(left + 781, top + 41);
+  display.PressButton();
+  display.ReleaseButton();
+  EXPECT_TRUE(VirtualDisplay::Await(
+      [&] {
+        shot = display.Grab();
+        return ShowsPicture(shot, portuguese, left + 682, top + 323);
+      },
+      10s))
+      << "the full-check button did not take the second language's picture";
+  std::this_thread::sleep_for(300ms);
+  shot = display.Grab();
+  EXPECT_NE(statusLine(shot), englishStatus) << "the status line still shows the same text";
+  KeepOnFailure(shot, "language-second");
 }
 
 // The windows carry the launcher's own icon (the taskbar shows it) and its product's name as

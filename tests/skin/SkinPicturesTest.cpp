@@ -74,8 +74,14 @@ TEST(SkinPictures, SizesThatFit) {
   EXPECT_FALSE(PackPicture(56));
   EXPECT_FALSE(PackPicture(250));
   EXPECT_FALSE(FormPicture("StartBtn.up"));  // the start button's pictures are in the pack
-  EXPECT_EQ(PackPictures().size(), 13u);
-  EXPECT_EQ(FormPictures().size(), 9u * 4 + 2 * 4);
+  // So are the language buttons', read only when they are shown.
+  EXPECT_FALSE(FormPicture("engBtn.up"));
+  EXPECT_EQ(Describe(PackPicture(67)->size), "19x12");
+  EXPECT_TRUE(PackPicture(67)->onlyWithLanguageButtons);
+  EXPECT_FALSE(PackPicture(155)->onlyWithLanguageButtons);
+  EXPECT_FALSE(PackPicture(68));
+  EXPECT_EQ(PackPictures().size(), 13u + 8);
+  EXPECT_EQ(FormPictures().size(), 7u * 4 + 2 * 4);
 }
 
 }  // namespace

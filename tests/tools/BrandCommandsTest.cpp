@@ -20,10 +20,7 @@ using testing_support::WriteFile;
 
 class BrandCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::copy_file("/bin/true", exe);
-    ASSERT_EQ(Skinwright({"strings", "set", "--force", exe, STRINGS_FILE}).exitCode, 0);
-  }
+  void SetUp() override { ASSERT_EQ(MakeLauncher(exe), ""); }
   std::u16string ShownName() const {
     return engine::ProductName(platform::ResourceBundle::ReadFromFile(exe), u"");
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <tuple>
+
 #include "skin/PackFormat.h"
 #include "skin/Png.h"
 #include "support/RunProcess.h"
@@ -38,12 +41,37 @@ std::string Line(const std::string& text, const std::string& start) {
                                  : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
 
+// The default skin's image pack as "ID=FILE" arguments, as the build embeds it.
+std::vector<std::string> DefaultPack() {
+  std::vector<std::string> arguments;
+  std::ifstream list(fs::path(SKIN_DIR) / "pack.txt");
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line[0] != '#') {
+      const auto space = line.find(' ');
+      arguments.push_back(line.substr(0, space) + "=" +
+                          (fs::path(SKIN_DIR) / line.substr(space + 1)).string());
+    }
+  }
+  return arguments;
+}
+
+// A picture of this size in one colour, with one pixel of another.
+void WriteSpottedPng(const fs::path& file, std::uint32_t width, std::uint32_t height,
+                     std::array<std::uint8_t, 4> spot) {
+  skin::RgbaImage image{width, height, {}};
+  for (std::uint32_t i = 0; i < width * height; ++i) {
+    image.pixels.insert(image.pixels.end(), {40, 50, 60, 255});
+  }
+  std::copy(spot.begin(), spot.end(), image.pixels.begin() + (width * 3 + 2) * 4);
+  const auto png = skin::EncodePng(image);
+  WriteFile(file, std::string(png.begin(), png.end()));
+}
+
 // A launcher as the build leaves it: an executable with a resource bundle.
 class SkinCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy_file("/bin/true", exe);
-    ASSERT_EQ(Skinwright({"strings", "set", "--force", exe, STRINGS_FILE}).exitCode, 0);
+    ASSERT_EQ(MakeLauncher(exe), "");
     WritePng(dir / "bg.png", 800, 600, 10);
     WritePng(dir / "up.png", 201, 40, 20);
     WritePng(dir / "over.png", 201, 40, 30);
@@ -327,6 +355,179 @@ TEST_F(SkinCommandsTest, FontSetChecksTheFaceAndReplacesThePreviousFont) {
   EXPECT_NE(resources.find("rcdata \"Second\""), std::string::npos) << resources;
   EXPECT_NE(Skinwright({"strings", "show", exe}).out.find("100 \"Second|Quattrocento\"\n"),
             std::string::npos);
+}
+
+// Every refusal of the picture commands says that the launcher was left as it was.
+TEST_F(SkinCommandsTest, PictureRefusalsSayNothingWasWritten) {
+  WriteFile(dir / "notes.txt", "not a picture");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"pack", "set", exe, Arg("54", "up.png"), Arg("51", "missing.png")}, "missing.png"},
+      {{"pack", "set", exe, Arg("51", "notes.txt")}, "is not a PNG"},
+      {{"pack", "set", exe, Arg("one", "up.png")}, "is not an image id"},
+      {{"pack", "set", exe, (dir / "up.png").string()}, "should read KEY=FILE.png"},
+      {{"form", "set", exe, Arg("CloseBtn.up", "missing.png")}, "missing.png"},
+      {{"pack", "build", dir / "a.pack", Arg("51", "missing.png")}, "missing.png"},
+  };
+  const std::string before = ReadFile(exe);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const auto result = Skinwright(c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("; nothing was written"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("nothing was written", result.err.find("nothing was written") + 1),
+              std::string::npos)
+        << "said twice: " << result.err;
+  }
+  EXPECT_EQ(ReadFile(exe), before);
+  EXPECT_FALSE(fs::exists(dir / "a.pack"));
+}
+
+// Opaque white is see-through in the window that carries the buttons and bars (its colour key):
+// the operator hears of it in every frame the button shows, and nowhere else.
+TEST_F(SkinCommandsTest, ButtonPicturesWithOpaqueWhiteAreWarnedAbout) {
+  WriteSpottedPng(dir / "white.png", 63, 74, {255, 255, 255, 255});
+  WriteSpottedPng(dir / "almost-white.png", 63, 74, {254, 254, 254, 255});
+  WriteSpottedPng(dir / "clear-white.png", 63, 74, {255, 255, 255, 254});
+  WriteSpottedPng(dir / "white-background.png", 800, 600, {255, 255, 255, 255});
+  WriteSpottedPng(dir / "white-close.png", 38, 24, {255, 255, 255, 255});
+  // A strip whose frame 3 alone is white there: its slice holds the XOR of frames 2 and 3.
+  std::vector<std::string> frames;
+  for (int i = 0; i < 60; ++i) {
+    const auto frame = dir / ("frame" + std::to_string(i) + ".png");
+    WriteSpottedPng(frame, 201, 40,
+                    i == 3 ? std::array<std::uint8_t, 4>{255, 255, 255, 255}
+                           : std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(i), 1, 2, 255});
+    frames.push_back(frame.string());
+  }
+  frames.insert(frames.begin(), {"strip", (dir / "strip.png").string()});
+  ASSERT_EQ(Skinwright(frames).exitCode, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string warning;  // empty: none about white
+  } cases[] = {
+      {{"pack", "set", exe, Arg("151", "white.png")},
+       "warning: image 151 (the full-check button, at rest and pressed (second language)) holds "
+       "opaque white (#FFFFFF) in 1 pixel, the first at 2,3, which the window shows see-through"},
+      {{"pack", "set", exe, Arg("54", "strip.png")}, "in 1 pixel, the first at 2,3 of frame 3"},
+      {{"form", "set", exe, Arg("CloseBtn.over", "white-close.png")},
+       "warning: CloseBtn.over (the close button, under the pointer) holds opaque white"},
+      {{"pack", "set", exe, Arg("51", "almost-white.png")}, ""},
+      {{"pack", "set", exe, Arg("52", "clear-white.png")}, ""},
+      {{"pack", "set", exe, Arg("-1", "white-background.png")}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto result = Skinwright(c.args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(result.err.find("#FFFFFF"), std::string::npos) << result.err;
+    } else {
+      EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("Draw white as #FEFEFE"), std::string::npos) << result.err;
+    }
+  }
+}
+
+// The language buttons: hidden as they always were until the operator shows them, which needs
+// their pictures (the default skin brings them), the second language's pictures and texts.
+TEST_F(SkinCommandsTest, LanguageButtonsAreShownOnlyWhenTheLauncherHasWhatTheyNeed) {
+  EXPECT_EQ(Skinwright({"languages", "show", exe}).out, "language buttons: off\n");
+  const auto defaultPack = [&](bool buttons) {
+    std::vector<std::string> args = {"pack", "set", exe};
+    for (const auto& argument : DefaultPack()) {
+      const int id = std::stoi(argument);
+      if ((id >= 60 && id <= 67) == buttons) {
+        args.push_back(argument);
+      }
+    }
+    return Skinwright(args);
+  };
+  const auto withoutButtons = defaultPack(false);
+  ASSERT_EQ(withoutButtons.exitCode, 0) << withoutButtons.err;
+  EXPECT_EQ(withoutButtons.err, "");  // with the buttons hidden the window needs none of them
+  EXPECT_EQ(Skinwright({"pack", "list", exe}).out.find("\n60\t"), std::string::npos);
+  const std::string before = ReadFile(exe);
+  const auto lacking = Skinwright({"languages", "set", exe, "on"});
+  EXPECT_EQ(lacking.exitCode, 1);
+  EXPECT_NE(lacking.err.find("needs images 60, 61, 62, 63, 64, 65, 66, 67 of the image pack"),
+            std::string::npos)
+      << lacking.err;
+  EXPECT_NE(lacking.err.find("nothing was written"), std::string::npos);
+  EXPECT_EQ(ReadFile(exe), before);
+
+  // The default skin's pictures are enough; pack list tells which pictures are still ours.
+  ASSERT_EQ(defaultPack(true).exitCode, 0);
+  WritePng(dir / "own-tag.png", 19, 12, 90);
+  ASSERT_EQ(Skinwright({"pack", "set", exe, Arg("60", "own-tag.png")}).exitCode, 0);
+  const auto on = Skinwright({"languages", "set", exe, "on"});
+  ASSERT_EQ(on.exitCode, 0) << on.err;
+  EXPECT_EQ(on.err, "");
+  EXPECT_EQ(Skinwright({"languages", "show", exe}).out, "language buttons: on\n");
+  EXPECT_NE(Skinwright({"resource", "list", exe}).out.find("rcdata \"language-buttons\"\t2 bytes"),
+            std::string::npos);
+  const auto listed = Skinwright({"pack", "list", exe}).out;
+  const std::string mark = " (still the default skin's picture)";
+  for (const char* id : {"-1\t", "54\t", "150\t", "155\t", "61\t", "64\t", "67\t"}) {
+    const std::string line = Line(listed, id);
+    EXPECT_EQ(line.size() > mark.size() ? line.substr(line.size() - mark.size()) : line, mark)
+        << listed;
+  }
+  EXPECT_NE(Line(listed, "64\t").find("\t19x12\t19x12\tthe second language's button, at rest"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(Line(listed, "60\t").find(mark), std::string::npos) << listed;
+
+  // An operator who drew the first language's buttons hears that the second's are still ours.
+  for (const auto& [id, width, height] :
+       {std::tuple{50, 63, 74}, std::tuple{51, 63, 74}, std::tuple{52, 63, 74},
+        std::tuple{53, 201, 40}, std::tuple{54, 201, 40}, std::tuple{55, 201, 40}}) {
+    WritePng(dir / "own.png", width, height, static_cast<std::uint8_t>(id));
+    ASSERT_EQ(Skinwright({"pack", "set", exe, Arg(std::to_string(id), "own.png")}).exitCode, 0);
+  }
+  const auto again = Skinwright({"languages", "set", exe, "on"});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.err.find("warning: images 150, 151, 152, 153, 154, 155 (the second language's "
+                           "full-check and start buttons) are still the default skin's pictures"),
+            std::string::npos)
+      << again.err;
+
+  // Shown, the buttons' pictures are needed: a pack without them is reported.
+  auto stored = skin::BuildPack({{-1, Png(800, 600, 1)}});
+  WriteFile(dir / "bare.pack", std::string(stored.begin(), stored.end()));
+  ASSERT_EQ(Skinwright({"resource", "put", exe, "rcdata", "1", dir / "bare.pack"}).exitCode, 0);
+  const auto partial = Skinwright({"pack", "set", exe, Arg("54", "up.png")});
+  EXPECT_NE(partial.err.find(", 60, 61, 62, 63, 64, 65, 66, 67, 150,"), std::string::npos)
+      << partial.err;
+  EXPECT_EQ(Line(Skinwright({"pack", "list", exe}).out, "63\t"),
+            "63\t-\t-\t(missing)\t19x12\tthe first language's button, disabled");
+
+  // ... and the second language's texts.
+  const std::string table = ReadFile(STRINGS_FILE);
+  WriteFile(dir / "english.txt", table.substr(0, table.find("\n100 ") + 1));
+  const auto englishOnly = Skinwright({"strings", "set", exe, dir / "english.txt"});
+  EXPECT_EQ(englishOnly.exitCode, 0);
+  EXPECT_NE(englishOnly.err.find("warning: the language buttons are shown, but"), std::string::npos)
+      << englishOnly.err;
+  EXPECT_NE(englishOnly.err.find("skinwright languages set " + exe.string() + " off"),
+            std::string::npos);
+
+  // The form holds no pictures of the language buttons: the refusal says where they are.
+  WritePng(dir / "tag.png", 19, 12, 5);
+  const auto form = Skinwright({"form", "set", exe, Arg("secondlangBtn.up", "tag.png")});
+  EXPECT_EQ(form.exitCode, 1);
+  EXPECT_NE(form.err.find("The pictures of the second language's button are images 64 to 67 of "
+                          "the image pack (up, over, down, disabled)"),
+            std::string::npos)
+      << form.err;
+
+  ASSERT_EQ(Skinwright({"languages", "set", exe, "off"}).exitCode, 0);
+  EXPECT_EQ(Skinwright({"languages", "show", exe}).out, "language buttons: off\n");
+  EXPECT_EQ(Skinwright({"resource", "list", exe}).out.find("language-buttons"), std::string::npos);
 }
 
 }  // namespace

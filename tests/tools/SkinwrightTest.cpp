@@ -24,9 +24,7 @@ class SkinwrightTest : public ::testing::Test {
  protected:
   void SetUp() override {
     exe = dir / "launcher";
-    std::filesystem::copy_file("/bin/true", exe);
-    const ProcessResult bundle = Skinwright({"strings", "set", "--force", exe, STRINGS_FILE});
-    ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
+    ASSERT_EQ(MakeLauncher(exe), "");
     built = Size();
   }
   std::uintmax_t Size() const { return std::filesystem::file_size(exe); }
@@ -72,9 +70,64 @@ TEST_F(SkinwrightTest, SettingsDefaults) {
   ASSERT_EQ(
       Skinwright({"settings", "set", exe, "--base-url", "http://h/", "--game-path", "g"}).exitCode,
       0);
+  // The reserved field, which no launcher reads, is shown only when it holds text.
   EXPECT_EQ(Skinwright({"settings", "show", exe}).out,
-            "reserved: \nbaseUrl: http://h/\nshortcutName: \nnoShortcut: 0\nbackup: 0\n"
-            "gamePath: g\n");
+            "baseUrl: http://h/\nshortcutName: \nnoShortcut: 0\nbackup: 0\ngamePath: g\n");
+}
+
+// Changing one field keeps the others: an operator who moves the server keeps the shortcut and
+// the switches. Only a launcher without settings needs the address and the game path.
+TEST_F(SkinwrightTest, SettingsSetKeepsTheFieldsNotGiven) {
+  const ProcessResult first = Skinwright({"settings", "set", exe, "--shortcut", "Orvane"});
+  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_NE(first.err.find("has no settings yet, so --base-url and --game-path are both needed"),
+            std::string::npos)
+      << first.err;
+  EXPECT_EQ(Size(), built);
+
+  const struct {
+    std::vector<std::string> options;
+    std::string shown;
+  } steps[] = {
+      {{"--base-url", "https://a.example.org/", "--game-path", "bin\\game", "--shortcut", "Orvane",
+        "--no-shortcut", "1", "--backup", "1"},
+       "baseUrl: https://a.example.org/\nshortcutName: Orvane\nnoShortcut: 1\nbackup: 1\n"
+       "gamePath: bin\\game\n"},
+      {{"--base-url", "https://b.example.org/jogo/"},
+       "baseUrl: https://b.example.org/jogo/\nshortcutName: Orvane\nnoShortcut: 1\nbackup: 1\n"
+       "gamePath: bin\\game\n"},
+      {{"--shortcut", "", "--backup", "0", "--reserved", "notes"},
+       "reserved: notes\nbaseUrl: https://b.example.org/jogo/\nshortcutName: \nnoShortcut: 1\n"
+       "backup: 0\ngamePath: bin\\game\n"},
+      {{"--game-path", "client", "--reserved", ""},
+       "baseUrl: https://b.example.org/jogo/\nshortcutName: \nnoShortcut: 1\nbackup: 0\n"
+       "gamePath: client\n"},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> args = {"settings", "set", exe};
+    args.insert(args.end(), step.options.begin(), step.options.end());
+    const ProcessResult set = Skinwright(args);
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(Skinwright({"settings", "show", exe}).out, step.shown) << step.options[0];
+  }
+  // A refused address leaves every field as it was.
+  const auto before = platform::ReadWholeFile(exe);
+  EXPECT_EQ(Skinwright({"settings", "set", exe, "--base-url", "ftp://c/"}).exitCode, 1);
+  EXPECT_EQ(platform::ReadWholeFile(exe), before);
+
+  // Damaged settings cannot be kept in part: they are written anew from both needed fields.
+  auto damaged = engine::EncodeSettingsRecord({u"", u"http://h/", u"", u"0", u"0", u"g"});
+  damaged.resize(5);
+  testing_support::WriteFile(dir / "damaged", std::string(damaged.begin(), damaged.end()));
+  ASSERT_EQ(Skinwright({"resource", "put", exe, "rcdata", "64832", dir / "damaged"}).exitCode, 0);
+  const ProcessResult refused = Skinwright({"settings", "set", exe, "--shortcut", "X"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("has damaged settings"), std::string::npos) << refused.err;
+  ASSERT_EQ(
+      Skinwright({"settings", "set", exe, "--base-url", "http://h/", "--game-path", "g"}).exitCode,
+      0);
+  EXPECT_EQ(Skinwright({"settings", "show", exe}).out,
+            "baseUrl: http://h/\nshortcutName: \nnoShortcut: 0\nbackup: 0\ngamePath: g\n");
 }
 
 TEST_F(SkinwrightTest, RewritingKeepsOtherResourcesAndNeverStacksBundles) {
@@ -189,6 +242,59 @@ TEST_F(SkinwrightTest, StringsAndResourcesRoundTrip) {
   EXPECT_EQ(Skinwright({"resource", "put", exe, "icons", "7", dir / "blob"}).exitCode, 1);
 }
 
+// Entry 0 of each language names the labels' font, which the window registers when it starts:
+// a table naming a font or a face the launcher does not hold is refused, as font set refuses it.
+TEST_F(SkinwrightTest, StringsSetRefusesAFontEntryTheLauncherCannotUse) {
+  const std::string table = testing_support::ReadFile(STRINGS_FILE);
+  const auto with = [&](const std::string& line, const std::string& replacement) {
+    std::string text = table;
+    const auto at = text.find("\n" + line + "\n");
+    EXPECT_NE(at, std::string::npos) << line;
+    text.replace(at + 1, line.size() + 1, replacement.empty() ? "" : replacement + "\n");
+    return text;
+  };
+  testing_support::WriteFile(dir / "blob", std::string(64, 'x'));
+  ASSERT_EQ(Skinwright({"resource", "put", exe, "rcdata", "Notes", dir / "blob"}).exitCode, 0);
+  const std::string file = (dir / "strings.txt").string();
+  const std::string english = "0 \"Quattrocento|Quattrocento\"";
+  const std::string portuguese = "100 \"Quattrocento|Quattrocento\"";
+  const struct {
+    std::string table;
+    std::string message;
+  } refused[] = {
+      {with(english, "0 \"Trajan|Trajan Pro\""),
+       "entry 0 of " + file +
+           " (\"Trajan|Trajan Pro\") names the font resource \"Trajan\", which " + exe.string() +
+           " does not hold (" + exe.string() +
+           " holds \"Quattrocento|Quattrocento\"). Name a font it holds, or embed this one first "
+           "with: skinwright resource put " +
+           exe.string() + " rcdata Trajan FONT.otf; nothing was written"},
+      {with(english, "0 \"Quattrocento|Trajan Pro\""),
+       "names the face \"Trajan Pro\", but the font \"Quattrocento\" has the faces "
+       "\"Quattrocento\" (Regular); nothing was written"},
+      {with(english, "0 \"Quattrocento\""), "must name the labels' font as RESOURCE|FACE"},
+      {with(english, "0 \"|Quattrocento\""), "must name the labels' font as RESOURCE|FACE"},
+      {with(english, "0 \"Notes|Notes\""), "names the resource \"Notes\", which is no font file"},
+      {with(portuguese, "100 \"Trajan|Trajan Pro\""),
+       "entry 100 of " + file + " (\"Trajan|Trajan Pro\") names the font resource \"Trajan\""},
+      {with(english, ""), "entry 0 of " + file + " is missing"},
+  };
+  const auto before = platform::ReadWholeFile(exe);
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    testing_support::WriteFile(file, c.table);
+    const ProcessResult result = Skinwright({"strings", "set", exe, file});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << result.err;
+    EXPECT_EQ(platform::ReadWholeFile(exe), before);
+  }
+  // Resource names and faces compare without regard to case, as the window finds them.
+  testing_support::WriteFile(dir / "strings.txt", with(english, "0 \"quattrocento|QUATTROCENTO\""));
+  const ProcessResult accepted = Skinwright({"strings", "set", exe, dir / "strings.txt"});
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+}
+
 TEST_F(SkinwrightTest, SettingsRefuseABaseAddressLaunchersCannotUse) {
   const auto before = platform::ReadWholeFile(exe);
   const struct {
@@ -237,6 +343,7 @@ TEST_F(SkinwrightTest, WritingCommandsRefuseAnExecutableWithoutABundleUnlessForc
   const std::string p = plain.string();
   const std::vector<std::vector<std::string>> commands = {
       {"settings", "set", p, "--base-url", "http://h/", "--game-path", "g"},
+      {"resource", "put", p, "rcdata", "Quattrocento", FONT_FILE},  // the strings name it
       {"strings", "set", p, STRINGS_FILE},
       {"resource", "put", p, "rcdata", "7", dir / "blob"},
       {"resource", "remove", p, "rcdata", "7"},

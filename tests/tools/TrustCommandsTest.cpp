@@ -29,10 +29,7 @@ std::string Shell(const std::string& script, const std::vector<std::string>& arg
 
 class TrustCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::copy_file("/bin/true", exe);
-    ASSERT_EQ(Skinwright({"strings", "set", "--force", exe, STRINGS_FILE}).exitCode, 0);
-  }
+  void SetUp() override { ASSERT_EQ(MakeLauncher(exe), ""); }
   // A private key made by openssl, and its public key as 64 hex digits.
   std::string MakeKey(const fs::path& file) const {
     Shell("openssl genpkey -algorithm ed25519 -out \"$1\"", {file});

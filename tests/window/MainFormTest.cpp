@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QMouseEvent>
 
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
@@ -286,6 +288,71 @@ TEST_F(WindowFixture, LanguageSwitch) {
   Fg().secondlangBtnClick();
   EXPECT_EQ(Fg().lblStatus->text(), "Todos os arquivos estão atualizados");
   EXPECT_TRUE(shows(Fg().FullCheckBtn, 151));
+}
+
+// A click as the player makes it: pressed and released over the control.
+void Click(QWidget* control) {
+  const QPointF at(control->width() / 2.0, control->height() / 2.0);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, control->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(control, &event);
+  }
+}
+
+// The operator shows the language buttons (skinwright languages set on): the player sees both,
+// with their pictures from the pack, and switches the status, the buttons' pictures and the
+// start button's animation to the second language and back.
+TEST_F(WindowFixture, TheLanguageButtonsTheOperatorShowsSwitchTheLanguage) {
+  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "language-buttons"),
+                {'o', 'n'});
+  CreateWindows();
+  WaitForRun();
+  components::TPngPack pack;
+  pack.Load(resources, skin::kPackResourceId);
+  const struct {
+    components::TImgBtn* button;
+    int firstId;
+  } buttons[] = {{Fg().engBtn, 60}, {Fg().secondlangBtn, 64}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.firstId);
+    EXPECT_FALSE(b.button->isHidden());
+    EXPECT_TRUE(b.button->Enabled());
+    EXPECT_EQ(b.button->Shown().image, components::ColourKeyed(pack.GetImage(b.firstId)));
+    EXPECT_EQ(b.button->OverPict().image, pack.GetImage(b.firstId + 1));
+    EXPECT_EQ(b.button->DownPict().image, pack.GetImage(b.firstId + 2));
+    EXPECT_EQ(b.button->DisPict().image, pack.GetImage(b.firstId + 3));
+    EXPECT_TRUE(Fg().Shape().contains(b.button->geometry().center()));
+    EXPECT_EQ(Fg().HitTest(b.button->geometry().center()), TMainForm::Hit::Client);
+  }
+  // The second language's button reaches past the background picture: without a compositor it
+  // still shows where its own picture is opaque.
+  const QPoint outside(781, 40);
+  ASSERT_LT(qAlpha(pack.GetImage(-1).pixel(outside)), window::kInsideAlpha);
+  ASSERT_EQ(qAlpha(pack.GetImage(64).pixel(outside - QPoint(772, 35))), 255);
+  Fg().SetCompositing(false);
+  EXPECT_TRUE(Fg().Shape().contains(outside));
+  EXPECT_FALSE(Fg().Shape().contains(QPoint(20, 580)));
+  Fg().SetCompositing(true);
+
+  const auto frames = [&](int id) { return components::CutStrip(pack.GetImage(id), 201, 40, 60); };
+  EXPECT_EQ(Fg().lblStatus->text(), "You may start the game");
+  Click(Fg().secondlangBtn);
+  EXPECT_EQ(Fg().lblStatus->text(), "Você já pode iniciar o jogo!");
+  EXPECT_EQ(Fg().FullCheckBtn->Shown().image, components::ColourKeyed(pack.GetImage(151)));
+  // The start button animates the second language's strip at once, at its own size.
+  ASSERT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up).size(), 60u);
+  EXPECT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up)[7].image, frames(154)[7]);
+  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));
+  Fg().StartBtn->OnTimer();
+  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));
+
+  Click(Fg().engBtn);
+  EXPECT_EQ(Fg().lblStatus->text(), "You may start the game");
+  EXPECT_EQ(Fg().FullCheckBtn->Shown().image, components::ColourKeyed(pack.GetImage(51)));
+  EXPECT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up)[7].image, frames(54)[7]);
+  EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
 TEST_F(WindowFixture, StartAndLinkCommands) {

@@ -82,6 +82,36 @@ TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
   EXPECT_FALSE(fs::exists(dir / "Desktop/Orvane Quillmoor.desktop"));
 }
 
+// With the language buttons shown, the window needs their pictures and the second language's
+// too; the box says which, and what the buttons need.
+TEST_F(WindowFixture, WithTheLanguageButtonsShownTheSkinNeedsTheirPictures) {
+  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "language-buttons"),
+                Bytes("on"));
+  components::TPngPack full;
+  full.Load(resources, skin::kPackResourceId);
+  std::vector<skin::PackImage> images;
+  for (const std::int32_t id : TMainForm::PicturesNeeded(true)) {
+    if (id == 65 || id == 152) {
+      continue;
+    }
+    const auto png =
+        skin::PngAt(full.Contents().body, skin::FindEntry(full.Contents(), id)->offset);
+    images.push_back({id, {png->begin(), png->end()}});
+  }
+  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
+                skin::BuildPack(images));
+
+  window::MainForm = new TMainForm(environment, nullptr);
+  window::MainForm->FormCreate();
+  EXPECT_TRUE(window::MainForm->StartFailed());
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  const std::string text = engine::Utf16ToUtf8(dialogs.Boxes()[0].text);
+  EXPECT_NE(text.find("lacks the pictures 65, 152."), std::string::npos) << text;
+  EXPECT_NE(text.find("60 to 67 (the language buttons: up, over, down, disabled)"),
+            std::string::npos)
+      << text;
+}
+
 // The preview shows the skin with its texts and does nothing else: no update (the server hears
 // nothing), no shortcut, and start and full check stay without effect. Its labels tell what its
 // bars show, as they do in a download.

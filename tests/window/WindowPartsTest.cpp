@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/formats/Dialogs.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
 #include "window/BrowserPanel.h"
+#include "window/Fonts.h"
 #ifdef LAUNCHER_BROWSER_MODULE
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -30,6 +32,47 @@
 
 namespace window {
 namespace {
+
+// A font entry that names a font the launcher lacks, or no font at all, ends the start with the
+// box the launcher has always shown; its details, which the terminal prints after the box's
+// line, say in plain words what is wrong and how the operator mends it.
+TEST(Fonts, AFontTheLauncherCannotRegisterEndsTheStartSayingWhatToMend) {
+  platform::ResourceBundle resources;
+  resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "Notes"),
+                std::vector<std::uint8_t>(64, 'x'));
+  const std::filesystem::path launcher = "/games/orvane/launcher";
+  const std::string mend =
+      "\n  The server's operator mends the launcher with: skinwright font set "
+      "/games/orvane/launcher FONT\\.otf --face \"FACE\"\n$";
+  const struct {
+    std::u16string entry;
+    std::string expected;  // stderr, a regular expression
+  } cases[] = {
+      {u"Trajan|Trajan Pro",
+       "FindResource: Failure\n  Entry 100 of the launcher's string table, \"Trajan\\|Trajan "
+       "Pro\", names the labels' font: the resource \"Trajan\" with the face \"Trajan "
+       "Pro\"\\. The launcher holds no resource of that name\\." +
+           mend},
+      {u"notes|Notes",
+       "AddFontMemResourceEx: Failure\n  Entry 100 .* the resource \"notes\" with the face "
+       "\"Notes\"\\. That resource is no font file the system can load \\(TrueType or "
+       "OpenType\\)\\." +
+           mend},
+      {u"Trajan Pro",
+       "FindResource: Failure\n  Entry 100 of the launcher's string table, \"Trajan Pro\", "
+       "should name the labels' font as RESOURCE\\|FACE\\." +
+           mend},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          engine::StderrDialogs terminal;
+          engine::SetDialogs(&terminal);
+          RegisterFontResource(resources, 100, c.entry, launcher);
+        },
+        ::testing::ExitedWithCode(1), c.expected);
+  }
+}
 
 TEST(WindowShape, PremultipliedAlphaRoundsLikeMulDiv) {
   const struct {

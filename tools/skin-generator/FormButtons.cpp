@@ -237,6 +237,13 @@ void AddControl(Pictures& pictures, const QString& name, const Painter& paint) {
   }
 }
 
+// The language tags live in the image pack (ids 60 to 67), read only when they are shown.
+void AddPackControl(Pictures& pictures, const QString& prefix, const Painter& paint) {
+  for (const State state : kStates) {
+    pictures["pack/" + prefix + StateName(state) + ".png"] = paint(state);
+  }
+}
+
 // Disabled is always the resting picture greyed, so every control fades the same way.
 Painter WithGreyedDisabled(Painter paint) {
   return [paint](State state) {
@@ -261,11 +268,12 @@ void AddFormButtons(Pictures& pictures) {
   AddControl(pictures, "FbBtn", medallion(layout::kFacebook, DrawPageF, 23));
   AddControl(pictures, "CpBtn", medallion(layout::kYouTube, DrawClapperboard, 23));
   AddControl(pictures, "ForumBtn", medallion(layout::kForum, DrawQuill, 24));
-  AddControl(pictures, "engBtn",
-             WithGreyedDisabled([](State s) { return LanguageTag("EN", EnglishField, false, s); }));
-  AddControl(pictures, "secondlangBtn", WithGreyedDisabled([](State s) {
-               return LanguageTag("PT", PortugueseField, true, s);
-             }));
+  AddPackControl(pictures, "language-en-", WithGreyedDisabled([](State s) {
+                   return LanguageTag("EN", EnglishField, false, s);
+                 }));
+  AddPackControl(pictures, "language-pt-", WithGreyedDisabled([](State s) {
+                   return LanguageTag("PT", PortugueseField, true, s);
+                 }));
 }
 
 }  // namespace skingen

@@ -4,8 +4,9 @@
 
 namespace skingen {
 
-// form/<Control>.<state>.png for the window buttons, the round link buttons and the language
-// tags, in the states up, over, down and disabled.
+// form/<Control>.<state>.png for the window buttons and the round link buttons, and
+// pack/language-{en,pt}-<state>.png for the language tags, in the states up, over, down and
+// disabled.
 void AddFormButtons(Pictures& pictures);
 
 }  // namespace skingen

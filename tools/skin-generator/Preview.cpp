@@ -41,8 +41,8 @@ QImage ComposePreview(const Pictures& pictures) {
   QImage image = Picture(pictures, "pack/background.png").copy();
   QPainter painter(&image);
   Smooth(painter);
-  // The buttons players see. The window keeps the forum and language buttons hidden, so they
-  // stay out of the preview too.
+  // The buttons players see. The window keeps the forum button hidden, and the language buttons
+  // unless the operator shows them, so they stay out of the preview too.
   const struct {
     QString name;
     QRect place;

@@ -1,9 +1,12 @@
 #include "FontFaces.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace skinwright {
@@ -51,6 +54,37 @@ std::vector<FontFace> FacesInFontFile(const std::filesystem::path& file) {
     }
   }
   return faces;
+}
+
+std::vector<FontFace> FacesInFontData(std::span<const std::uint8_t> bytes) {
+  // fontconfig reads fonts from files only: an anonymous memory file stands in, so that nothing
+  // is left on the disk.
+  const int fd = ::memfd_create("font", MFD_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) {
+      ::close(fd);
+      return {};
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  auto faces = FacesInFontFile("/proc/self/fd/" + std::to_string(fd));
+  ::close(fd);
+  return faces;
+}
+
+bool LooksLikeFont(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 12) {
+    return false;
+  }
+  static constexpr std::uint8_t kTrueType[4] = {0, 1, 0, 0};
+  return std::memcmp(bytes.data(), kTrueType, 4) == 0 ||
+         std::memcmp(bytes.data(), "OTTO", 4) == 0 || std::memcmp(bytes.data(), "true", 4) == 0 ||
+         std::memcmp(bytes.data(), "ttcf", 4) == 0;
 }
 
 std::string MatchingFamily(const std::vector<FontFace>& faces, const std::string& face) {

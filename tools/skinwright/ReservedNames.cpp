@@ -6,6 +6,7 @@
 #include "engine/formats/Branding.h"
 #include "engine/formats/TrustedKeys.h"
 #include "skin/IconResource.h"
+#include "skin/LanguageButtons.h"
 #include "skin/SkinPictures.h"
 
 namespace skinwright {
@@ -35,6 +36,9 @@ std::optional<std::string> ReservedResourceName(std::string_view name) {
   }
   if (SameNoCase(name, engine::kTrustedKeysResource)) {
     return "the keys that may sign the update list (skinwright trust add)";
+  }
+  if (SameNoCase(name, skin::kLanguageButtonsResource)) {
+    return "whether the language buttons are shown (skinwright languages set)";
   }
   if (StartsWithNoCase(name, skin::kFormPicturePrefix)) {
     return "a picture of the form (skinwright form set)";

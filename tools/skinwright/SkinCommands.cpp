@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 
+#include "DefaultSkin.h"
 #include "ExecutableFile.h"
 #include "FontFaces.h"
 #include "ReservedNames.h"
@@ -13,6 +16,8 @@
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "skin/FormLayout.h"
+#include "skin/LanguageButtons.h"
+#include "skin/OpaqueWhite.h"
 #include "skin/PackFormat.h"
 #include "skin/Png.h"
 #include "skin/SkinPictures.h"
@@ -20,6 +25,22 @@
 
 namespace skinwright {
 namespace {
+
+constexpr std::string_view kNothingWritten = "nothing was written";
+
+// Runs a command's checks: whatever refuses its input says that nothing was written.
+template <typename Checks>
+auto Refusing(Checks checks) {
+  try {
+    return checks();
+  } catch (const ToolError& error) {
+    std::string message = error.what();
+    if (message.find(kNothingWritten) == std::string::npos) {
+      message += "; " + std::string(kNothingWritten);
+    }
+    throw ToolError(message);
+  }
+}
 
 std::vector<std::uint8_t> ReadInput(const std::filesystem::path& file) {
   try {
@@ -115,12 +136,16 @@ std::vector<std::uint8_t> PackBytes(const std::map<std::int32_t, std::vector<std
   return skin::BuildPack(pack);
 }
 
-// The stored pack of an executable (its raw data 1) or of a pack file.
-skin::RestoredPack ReadPack(const std::filesystem::path& file) {
+// The stored pack of an executable (its raw data 1) or of a pack file; for an executable, also
+// whether it shows the language buttons.
+skin::RestoredPack ReadPack(const std::filesystem::path& file, bool* languageButtons = nullptr) {
   std::vector<std::uint8_t> stored;
   const auto bytes = ReadInput(file);
   if (platform::InspectExecutable(bytes)) {
     const auto exe = ExecutableFile::Open(file);
+    if (languageButtons != nullptr) {
+      *languageButtons = skin::LanguageButtonsShown(exe.Resources());
+    }
     const auto pack = exe.Resources().Find(platform::ResourceType::RcData, skin::kPackResourceId);
     if (!pack) {
       throw ToolError(file.string() + " has no image pack; embed one with: skinwright pack set");
@@ -163,26 +188,54 @@ std::string PixelSize(std::span<const std::uint8_t> png, const std::string& what
   }
 }
 
-bool LooksLikeFont(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 12) {
-    return false;
+// For a language button's picture given to form set: where its pictures are now.
+std::string LanguageButtonHint(const std::string& name) {
+  for (const skin::LanguageButton& button : skin::kLanguageButtons) {
+    if (name.rfind(std::string(button.control) + ".", 0) == 0) {
+      return ". The pictures of " + std::string(button.what) + " are images " +
+             std::to_string(skin::PictureId(button, skin::ButtonState::Up)) + " to " +
+             std::to_string(skin::PictureId(button, skin::ButtonState::Disabled)) +
+             " of the image pack (up, over, down, disabled): give them to skinwright pack set";
+    }
   }
-  static constexpr std::uint8_t kTrueType[4] = {0, 1, 0, 0};
-  return std::memcmp(bytes.data(), kTrueType, 4) == 0 ||
-         std::memcmp(bytes.data(), "OTTO", 4) == 0 || std::memcmp(bytes.data(), "true", 4) == 0 ||
-         std::memcmp(bytes.data(), "ttcf", 4) == 0;
+  return {};
+}
+
+// A warning when the picture holds opaque white, which the foreground window shows see-through.
+std::optional<std::string> OpaqueWhiteWarning(const std::string& label,
+                                              const skin::SkinPicture& place,
+                                              std::span<const std::uint8_t> png) {
+  skin::OpaqueWhite white;
+  try {
+    white = skin::FindOpaqueWhite(skin::DecodePng(png, label),
+                                  place.size.framesCount > 1 ? place.size.height : 0);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // checked when it was read
+  }
+  if (white.pixels == 0) {
+    return std::nullopt;
+  }
+  std::string where = "at " + std::to_string(white.x) + "," + std::to_string(white.y);
+  if (place.size.framesCount > 1) {
+    where += " of frame " + std::to_string(white.frame);
+  }
+  return label + " (" + place.what + ") holds opaque white (#FFFFFF) in " +
+         std::to_string(white.pixels) + (white.pixels == 1 ? " pixel" : " pixels") +
+         ", the first " + where +
+         ", which the window shows see-through: the background shows there instead. Draw white "
+         "as #FEFEFE where it should stay white";
 }
 
 }  // namespace
 
 void BuildPackFile(const std::filesystem::path& out, const std::vector<std::string>& images) {
-  WriteOutput(out, PackBytes(PackArguments(images)));
+  WriteOutput(out, PackBytes(Refusing([&] { return PackArguments(images); })));
 }
 
 Warnings SetPack(const std::filesystem::path& exe, const std::vector<std::string>& images,
                  bool force) {
   ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
-  const auto given = PackArguments(images);
+  const auto given = Refusing([&] { return PackArguments(images); });
   std::map<std::int32_t, std::vector<std::uint8_t>> pictures;
   const platform::ResourceKey key =
       platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId);
@@ -205,8 +258,21 @@ Warnings SetPack(const std::filesystem::path& exe, const std::vector<std::string
   file.Save();
 
   Warnings warnings;
+  for (const auto& [id, png] : given) {
+    if (id == -1) {
+      continue;  // the background lies in the window without a colour key
+    }
+    if (auto white =
+            OpaqueWhiteWarning("image " + std::to_string(id), *skin::PackPicture(id), png)) {
+      warnings.push_back(std::move(*white));
+    }
+  }
+  const bool languageButtons = skin::LanguageButtonsShown(file.Resources());
   std::string missing;
   for (const auto& place : skin::PackPictures()) {
+    if (place.onlyWithLanguageButtons && !languageButtons) {
+      continue;
+    }
     const std::int32_t id = ParseId(place.key);
     const auto it = pictures.find(id);
     if (it == pictures.end()) {
@@ -229,7 +295,8 @@ Warnings SetPack(const std::filesystem::path& exe, const std::vector<std::string
 }
 
 std::string ListPack(const std::filesystem::path& file) {
-  const auto pack = ReadPack(file);
+  bool languageButtons = false;
+  const auto pack = ReadPack(file, &languageButtons);
   std::string out = "id\toffset\tbytes\tpixels\tneeds\tpicture\n";
   std::set<std::int32_t> listed;
   // Body order reads best: the index is stored from the end backwards.
@@ -245,6 +312,9 @@ std::string ListPack(const std::filesystem::path& file) {
       if (!fits) {
         line += " (WRONG SIZE)";
       }
+      if (IsDefaultSkinPicture(it->id, *png)) {
+        line += " (still the default skin's picture)";
+      }
     } else {
       line += "-\t(no PNG there)\t-\t-";
     }
@@ -255,6 +325,9 @@ std::string ListPack(const std::filesystem::path& file) {
     listed.insert(it->id);
   }
   for (const auto& place : skin::PackPictures()) {
+    if (place.onlyWithLanguageButtons && !languageButtons) {
+      continue;  // needed only once the language buttons are shown
+    }
     if (!listed.contains(ParseId(place.key))) {
       out +=
           place.key + "\t-\t-\t(missing)\t" + skin::Describe(place.size) + "\t" + place.what + "\n";
@@ -378,22 +451,30 @@ void SetFont(const std::filesystem::path& exe, const std::filesystem::path& font
   file.Save();
 }
 
-void SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures,
-                     bool force) {
+Warnings SetFormPictures(const std::filesystem::path& exe, const std::vector<std::string>& pictures,
+                         bool force) {
   ExecutableFile file = ExecutableFile::OpenForWriting(exe, force);
-  for (const auto& argument : pictures) {
-    const auto [name, source] = SplitArgument(argument);
-    const auto place = skin::FormPicture(name);
-    if (!place) {
-      throw ToolError("\"" + name +
-                      "\" is not a picture of the form; see skinwright form list; nothing was "
-                      "written");
+  Warnings warnings;
+  Refusing([&] {
+    for (const auto& argument : pictures) {
+      const auto [name, source] = SplitArgument(argument);
+      const auto place = skin::FormPicture(name);
+      if (!place) {
+        throw ToolError("\"" + name + "\" is not a picture of the form; see skinwright form list" +
+                        LanguageButtonHint(name));
+      }
+      auto png = PictureFor(*place, name, source);
+      if (auto white = OpaqueWhiteWarning(name, *place, png)) {
+        warnings.push_back(std::move(*white));
+      }
+      file.Resources().Put(
+          platform::ResourceKey::Named(platform::ResourceType::RcData,
+                                       std::string(skin::kFormPicturePrefix) + name),
+          std::move(png));
     }
-    file.Resources().Put(platform::ResourceKey::Named(platform::ResourceType::RcData,
-                                                      std::string(skin::kFormPicturePrefix) + name),
-                         PictureFor(*place, name, source));
-  }
+  });
   file.Save();
+  return warnings;
 }
 
 std::string ListFormPictures(const std::filesystem::path& exe) {

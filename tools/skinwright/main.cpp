@@ -3,9 +3,12 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
+#include <optional>
 
 #include "BrandCommands.h"
 #include "Commands.h"
+#include "LanguageCommands.h"
 #include "SkinCommands.h"
 #include "ToolError.h"
 #include "TrustCommands.h"
@@ -32,26 +35,45 @@ void AddSettingsCommands(CLI::App& app) {
   auto* settings = app.add_subcommand("settings", "Write or show the launcher's settings record");
   settings->require_subcommand(1);
 
-  static skinwright::SettingsOptions options;
   static std::string exe;
-  auto* set = settings->add_subcommand("set", "Write the six settings fields into EXE");
+  // Each field's text, and its option: a field whose option is not given keeps what is stored.
+  static std::map<std::string, std::pair<std::string, CLI::Option*>> fields;
+  auto* set = settings->add_subcommand(
+      "set", "Write settings fields into EXE; the fields not given keep what EXE has");
   set->add_option("EXE", exe, "Launcher executable to configure")->required();
-  set->add_option("--base-url", options.baseUrl,
-                  "http:// or https:// address of the published folder, ending with \"/\"")
-      ->required();
-  set->add_option("--game-path", options.gamePath,
-                  "Game executable, relative to the launcher's folder")
-      ->required();
-  set->add_option("--reserved", options.reserved, "Reserved text (kept, not used)");
-  set->add_option("--shortcut", options.shortcutName, "Name of the desktop shortcut (empty: none)");
-  set->add_option("--no-shortcut", options.noShortcut,
-                  "Switch text: anything but \"0\" turns the desktop shortcut off")
-      ->default_str("0");
-  set->add_option("--backup", options.backup,
-                  "Switch text: anything but \"0\" empties the backup folder on a full check")
-      ->default_str("0");
+  const std::pair<const char*, const char*> options[] = {
+      {"--base-url",
+       "http:// or https:// address of the published folder, ending with \"/\" (needed when EXE "
+       "has no settings yet)"},
+      {"--game-path",
+       "Game executable, relative to the launcher's folder (needed when EXE has no settings yet)"},
+      {"--reserved", "Reserved text (kept, not used)"},
+      {"--shortcut", "Name of the desktop shortcut (empty: none)"},
+      {"--no-shortcut",
+       "Switch text: anything but \"0\" turns the desktop shortcut off (at first \"0\")"},
+      {"--backup",
+       "Switch text: anything but \"0\" empties the backup folder on a full check (at first "
+       "\"0\")"},
+  };
+  for (const auto& [name, help] : options) {
+    auto& field = fields[name];
+    field.second = set->add_option(name, field.first, help);
+  }
   AddForce(set);
-  set->callback([] { skinwright::SetSettings(exe, options, force); });
+  set->callback([] {
+    auto given = [](const char* name) {
+      const auto& [value, option] = fields.at(name);
+      return option->count() > 0 ? std::optional<std::string>(value) : std::nullopt;
+    };
+    skinwright::SettingsOptions chosen;
+    chosen.baseUrl = given("--base-url");
+    chosen.gamePath = given("--game-path");
+    chosen.reserved = given("--reserved");
+    chosen.shortcutName = given("--shortcut");
+    chosen.noShortcut = given("--no-shortcut");
+    chosen.backup = given("--backup");
+    skinwright::SetSettings(exe, chosen, force);
+  });
 
   auto* show = settings->add_subcommand("show", "Print the settings fields of EXE");
   show->add_option("EXE", exe, "Launcher executable")->required();
@@ -67,7 +89,7 @@ void AddStringsCommands(CLI::App& app) {
   set->add_option("EXE", exe, "Launcher executable")->required();
   set->add_option("FILE", file, "String table text: lines of ID \"text\"")->required();
   AddForce(set);
-  set->callback([] { skinwright::SetStrings(exe, file, force); });
+  set->callback([] { PrintWarnings(skinwright::SetStrings(exe, file, force)); });
 
   auto* show = strings->add_subcommand("show", "Print EXE's string table in the same form");
   show->add_option("EXE", exe, "Launcher executable")->required();
@@ -161,11 +183,28 @@ void AddSkinCommands(CLI::App& app) {
   formSet->add_option("EXE", exe, "Launcher executable")->required();
   formSet->add_option("PICTURES", items, "NAME=FILE.png, NAME as form list prints it")->required();
   AddForce(formSet);
-  formSet->callback([] { skinwright::SetFormPictures(exe, items, force); });
+  formSet->callback([] { PrintWarnings(skinwright::SetFormPictures(exe, items, force)); });
   auto* formList = form->add_subcommand(
       "list", "List the form's pictures: name, pixels, the size needed, what it is");
   formList->add_option("EXE", exe, "Launcher executable")->required();
   formList->callback([] { std::cout << skinwright::ListFormPictures(exe); });
+}
+
+void AddLanguageCommands(CLI::App& app) {
+  static std::string exe, state;
+  auto* languages = app.add_subcommand(
+      "languages", "Show or hide the two language buttons, with which players switch language");
+  languages->require_subcommand(1);
+  auto* set = languages->add_subcommand(
+      "set",
+      "on: show both language buttons (pictures 60 to 67 of the image pack); off: hide them");
+  set->add_option("EXE", exe, "Launcher executable")->required();
+  set->add_option("STATE", state, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+  AddForce(set);
+  set->callback([] { PrintWarnings(skinwright::SetLanguageButtons(exe, state == "on", force)); });
+  auto* show = languages->add_subcommand("show", "Print whether the language buttons are shown");
+  show->add_option("EXE", exe, "Launcher executable")->required();
+  show->callback([] { std::cout << skinwright::ShowLanguageButtons(exe); });
 }
 
 void AddBrandCommands(CLI::App& app) {
@@ -229,6 +268,7 @@ int main(int argc, char** argv) {
   AddStringsCommands(app);
   AddResourceCommands(app);
   AddSkinCommands(app);
+  AddLanguageCommands(app);
   AddBrandCommands(app);
   AddTrustCommands(app);
   try {
@@ -236,6 +276,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? 0 : kUsageError;
+  } catch (const skinwright::UsageError& error) {
+    std::cerr << "skinwright: " << error.what() << "\n";
+    return kUsageError;
   } catch (const skinwright::ToolError& error) {
     std::cerr << "skinwright: " << error.what() << "\n";
     return 1;
