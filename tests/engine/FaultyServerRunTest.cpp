@@ -269,7 +269,8 @@ TEST_F(FaultyServerRunTest, BoxesOfAKindPastTheSecondShowAsOneWhenTheRunEnds) {
   std::set<std::u16string> unreadable;
   for (int i = 0; i < 6; ++i) {
     // Listed with room for the stream published since.
-    entries.push_back({"m" + std::to_string(i) + ".dat", "listed " + std::to_string(i), false, 1000});
+    entries.push_back(
+        {"m" + std::to_string(i) + ".dat", "listed " + std::to_string(i), false, 1000});
     mismatched.insert(engine::Utf8ToUtf16(entries.back().path));
   }
   for (int i = 0; i < 4; ++i) {

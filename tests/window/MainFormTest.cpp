@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QScreen>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
