@@ -200,6 +200,23 @@ TEST_F(LauncherTest, ReplacesItselfAndFinishesTheUpdateAsTheNewLauncher) {
   EXPECT_EQ(requests[2], "GET /files.xml");  // the new launcher's own run
 }
 
+// A server that never answers the list (`holdList`), or that answers it at once and sends the
+// batch of a.dat and b.dat (300 kB) in pieces of `piece` bytes, one every 20 ms.
+void ServeSlowly(FaultyServer& server, bool holdList, std::size_t piece) {
+  testing_support::Publish(
+      server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
+  server.SetHandler(
+      [&server, holdList, piece](const httplib::Request& request, httplib::Response& response) {
+        if (holdList) {
+          server.Hold();
+        } else if (request.method == "POST") {
+          server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), piece, 20ms);
+        } else {
+          server.AnswerNormally(request, response);
+        }
+      });
+}
+
 // Ctrl-C or SIGTERM in the terminal stops the run as closing the window does: the process is
 // gone within a second, with exit code 1, and leaves no temporary file.
 TEST_F(LauncherTest, ASignalStopsTheRunWithinASecond) {
@@ -211,17 +228,7 @@ TEST_F(LauncherTest, ASignalStopsTheRunWithinASecond) {
     SCOPED_TRACE(c.what);
     for (const int signal : {SIGTERM, SIGINT}) {
       FaultyServer server;
-      testing_support::Publish(
-          server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
-      server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
-        if (c.holdList) {
-          server.Hold();
-        } else if (request.method == "POST") {
-          server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 4000, 20ms);
-        } else {
-          server.AnswerNormally(request, response);
-        }
-      });
+      ServeSlowly(server, c.holdList, 4000);
       Configure(launcher, server.BaseUrl());
       ChildProcess child({launcher.string(), "--headless"});
       ASSERT_TRUE(WaitUntil(
@@ -254,18 +261,8 @@ TEST_F(LauncherTest, AReaderThatGoesAwayStopsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FaultyServer server;
-    testing_support::Publish(
-        server, {{"a.dat", "alpha"}, {"b.dat", testing_support::RandomBytes(300000, 5)}});
-    server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
-      if (c.holdList) {
-        server.Hold();
-      } else if (request.method == "POST") {
-        // Slow enough that the launcher still writes after the reader went.
-        server.Trickle(response, server.Get("a.dat.bz2") + server.Get("b.dat.bz2"), 1000, 20ms);
-      } else {
-        server.AnswerNormally(request, response);
-      }
-    });
+    // Slow enough that the launcher still writes after the reader went.
+    ServeSlowly(server, c.holdList, 1000);
     Configure(launcher, server.BaseUrl());
     const std::string read = c.holdList ? "head -n 1" : "grep -m 1 Downloading";
     const auto result = RunProcess(

@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <set>
 
+#include "SomeNames.h"
+
 namespace publish {
 namespace fs = std::filesystem;
 
 namespace {
 
-// A few names of a long list, for a message: "a, b, c and 278 more".
+// A few names of a long list: "a, b, c and 278 more".
 std::string SomeOf(const std::vector<std::string>& names) {
-  constexpr std::size_t kShown = 3;
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-    text += (i == 0 ? "" : ", ") + names[i];
-  }
-  if (names.size() > kShown) {
-    text += " and " + std::to_string(names.size() - kShown) + " more";
-  }
-  return text;
+  return SomeNames(names, 3);
 }
 
 std::string Files(std::size_t count) {

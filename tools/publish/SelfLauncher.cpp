@@ -4,6 +4,7 @@
 
 #include "BaseAddress.h"
 #include "PublishError.h"
+#include "SomeNames.h"
 #include "engine/formats/SettingsRecord.h"
 #include "engine/formats/Text.h"
 #include "engine/formats/TrustedKeys.h"
@@ -28,15 +29,7 @@ std::string TopExecutables(const fs::path& clientDir) {
     }
   }
   std::sort(names.begin(), names.end());
-  constexpr std::size_t kShown = 5;
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-    text += (i == 0 ? "" : ", ") + names[i];
-  }
-  if (names.size() > kShown) {
-    text += " and " + std::to_string(names.size() - kShown) + " more";
-  }
-  return text;
+  return SomeNames(names, 5);
 }
 
 }  // namespace
