@@ -45,7 +45,12 @@ TEST_F(Keyboard, TabReachesTheButtonsAndEnterOrSpacePressesThem) {
   ShowWindows();
   // Until the first Tab nothing is marked: the window looks as it always did.
   const QImage fullCheckAtRest = Showing(Fg().FullCheckBtn);
-  for (const auto* button : Fg().findChildren<components::TImgBtn*>()) {
+  // The buttons by name: findChildren cannot tell a button from another widget, as the skin's
+  // controls carry no meta-object of their own.
+  const components::TImgBtn* buttons[] = {
+      Fg().CloseBtn, Fg().MinBtn,       Fg().WebsiteBtn, Fg().ForumBtn,      Fg().FbBtn, Fg().CpBtn,
+      Fg().StartBtn, Fg().FullCheckBtn, Fg().engBtn,     Fg().secondlangBtn, Fg().LbBtn};
+  for (const auto* button : buttons) {
     EXPECT_FALSE(button->FocusMarkShown()) << button->objectName().toStdString();
   }
   // The game first, the window's own buttons last; hidden ones are passed over.
