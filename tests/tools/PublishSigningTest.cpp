@@ -308,6 +308,14 @@ TEST_F(SignedPublishTest, AKeyFileOthersMayReadIsWarnedOf) {
         << result.err;
     EXPECT_EQ(SignatureLines(out).front(), Signed(one, List()));
   }
+  // A publish refused for another reason still says it.
+  const fs::path empty = dir / "empty";
+  fs::create_directories(empty);
+  const auto refused =
+      RunProcess({LAUNCHER_PUBLISH_EXE, empty.string(), out.string(), "--sign-key", one.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("refused:"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("chmod 600 " + one.string()), std::string::npos) << refused.err;
 }
 
 TEST_F(SignedPublishTest, AnUnsignedListKeepsOnlySignaturesThatStillVerifyIt) {

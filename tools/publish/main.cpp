@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "FilesXml.h"
+#include "ListSigning.h"
 #include "Publish.h"
 #include "PublishError.h"
 #include "engine/formats/PublicKey.h"
@@ -181,6 +182,12 @@ int main(int argc, char** argv) {
     }
     std::cerr << "Nothing in " << options.outDir.string()
               << " was changed. --force publishes anyway.\n";
+    // A key that others may read is worth mending whatever else stopped the publish.
+    for (const auto& key : options.signKeys) {
+      if (const auto warning = publish::OpenKeyFileWarning(key)) {
+        std::cerr << "launcher-publish: warning: " << *warning << "\n";
+      }
+    }
     return 1;
   } catch (const publish::PublishError& error) {
     if (terminal) {
