@@ -397,11 +397,13 @@ class DurabilityTrace {
   // An fsync of `path`, or a flush of a whole file system, that ended strictly between two
   // lines. A call that another thread's call interrupted in the trace is split in two: its
   // start ("<unfinished ...>", with the arguments) and, on a later line, its end ("<... syncfs
-  // resumed>) = 0"); it counts where it ended.
+  // resumed>) = 0"); it counts where it ended. strace aligns results at column 40, so that short
+  // end line carries spaces before its "= 0": "<... syncfs resumed>)             = 0".
   bool FlushBetween(std::size_t after, std::size_t before, const std::string& path) const {
+    static const std::regex succeeded(R"(\) += 0$)");
     for (std::size_t j = after + 1; j < before && j < lines_.size(); ++j) {
       std::string line = lines_[j];
-      if (line.find(") = 0") == std::string::npos) {
+      if (!std::regex_search(line, succeeded)) {
         continue;
       }
       if (line.find(" resumed>") != std::string::npos) {
