@@ -373,8 +373,12 @@ class DurabilityTrace {
         R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]+)", (?:AT_FDCWD, )?"([^"]+)".*= 0)re");
     int checked = 0;
     for (std::size_t i = 0; i < until && i < lines_.size(); ++i) {
+      // A rename split in two has its names on its start and its result on its end: it is read
+      // whole, where it ended.
+      const std::string line =
+          lines_[i].find(" resumed>") != std::string::npos ? StartOf(i) + lines_[i] : lines_[i];
       std::smatch match;
-      if (!std::regex_search(lines_[i], match, rename)) {
+      if (!std::regex_search(line, match, rename)) {
         continue;
       }
       const std::string from = match[1];
