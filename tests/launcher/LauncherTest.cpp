@@ -373,8 +373,12 @@ class DurabilityTrace {
         R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]+)", (?:AT_FDCWD, )?"([^"]+)".*= 0)re");
     int checked = 0;
     for (std::size_t i = 0; i < until && i < lines_.size(); ++i) {
+      // A rename split in two has its names on its start and its result on its end: it is read
+      // whole, where it ended.
+      const std::string line =
+          lines_[i].find(" resumed>") != std::string::npos ? StartOf(i) + lines_[i] : lines_[i];
       std::smatch match;
-      if (!std::regex_search(lines_[i], match, rename)) {
+      if (!std::regex_search(line, match, rename)) {
         continue;
       }
       const std::string from = match[1];
@@ -397,11 +401,13 @@ class DurabilityTrace {
   // An fsync of `path`, or a flush of a whole file system, that ended strictly between two
   // lines. A call that another thread's call interrupted in the trace is split in two: its
   // start ("<unfinished ...>", with the arguments) and, on a later line, its end ("<... syncfs
-  // resumed>) = 0"); it counts where it ended.
+  // resumed>) = 0"); it counts where it ended. strace aligns results at column 40, so that short
+  // end line carries spaces before its "= 0": "<... syncfs resumed>)             = 0".
   bool FlushBetween(std::size_t after, std::size_t before, const std::string& path) const {
+    static const std::regex succeeded(R"(\) += 0$)");
     for (std::size_t j = after + 1; j < before && j < lines_.size(); ++j) {
       std::string line = lines_[j];
-      if (line.find(") = 0") == std::string::npos) {
+      if (!std::regex_search(line, succeeded)) {
         continue;
       }
       if (line.find(" resumed>") != std::string::npos) {
