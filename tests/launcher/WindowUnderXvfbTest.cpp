@@ -51,6 +51,15 @@ class WindowUnderXvfb : public ::testing::Test {
     const auto result = RunProcess(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
+  // A client of one file (data/a.dat), published into dir/out.
+  void PublishOneFile() {
+    fs::create_directories(dir / "client/data");
+    WriteFile(dir / "client/data/a.dat", "alpha");
+    publish::PublishOptions options;
+    options.clientDir = dir / "client";
+    options.outDir = dir / "out";
+    publish::Publish(options);
+  }
   void Configure(const std::string& baseUrl) {
     Skinwright({"settings", "set", launcher.string(), "--base-url", baseUrl, "--game-path",
                 "bin\\game", "--no-shortcut", "1"});
@@ -107,12 +116,7 @@ constexpr int kCloseButton[] = {741, 101};
 constexpr int kWebsiteButton[] = {300, 248};
 
 TEST_F(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
-  fs::create_directories(dir / "client/data");
-  WriteFile(dir / "client/data/a.dat", "alpha");
-  publish::PublishOptions options;
-  options.clientDir = dir / "client";
-  options.outDir = dir / "out";
-  publish::Publish(options);
+  PublishOneFile();
   testing_support::PhpServer server(dir / "out");
   Configure(server.BaseUrl());
 
@@ -556,12 +560,7 @@ bool ShowsPicture(const Screenshot& shot, const skin::RgbaImage& picture, int x,
 // and the window speaks it: the status line and the full-check button's picture change (no
 // compositor here: the button is drawn where it reaches past the background picture too).
 TEST_F(WindowUnderXvfb, TheSecondLanguagesButtonSwitchesTheWindow) {
-  fs::create_directories(dir / "client/data");
-  WriteFile(dir / "client/data/a.dat", "alpha");
-  publish::PublishOptions options;
-  options.clientDir = dir / "client";
-  options.outDir = dir / "out";
-  publish::Publish(options);
+  PublishOneFile();
   testing_support::PhpServer server(dir / "out");
   Configure(server.BaseUrl());
   Skinwright({"languages", "set", launcher.string(), "on"});

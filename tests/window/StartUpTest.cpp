@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <set>
+#include <vector>
 
 #include "components/PngPack.h"
 #include "engine/formats/Branding.h"
@@ -23,6 +25,29 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 
 // The product's name stands in the window's title and the desktop entry; without one the
 // shortcut's name does, so the default launcher looks as it always did.
+// Replaces the launcher's image pack with the default skin's pictures of `ids`, leaving out
+// `missing` and giving `unreadable` bytes that are no picture.
+void PutPackOf(platform::ResourceBundle& resources, const std::vector<std::int32_t>& ids,
+               const std::set<std::int32_t>& missing, const std::set<std::int32_t>& unreadable) {
+  components::TPngPack full;
+  full.Load(resources, skin::kPackResourceId);
+  std::vector<skin::PackImage> images;
+  for (const std::int32_t id : ids) {
+    if (missing.contains(id)) {
+      continue;
+    }
+    if (unreadable.contains(id)) {
+      images.push_back({id, Bytes("not a picture")});
+      continue;
+    }
+    const auto png =
+        skin::PngAt(full.Contents().body, skin::FindEntry(full.Contents(), id)->offset);
+    images.push_back({id, {png->begin(), png->end()}});
+  }
+  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
+                skin::BuildPack(images));
+}
+
 TEST_F(WindowFixture, TheWindowsCarryTheProductsName) {
   const struct {
     const char* product;  // the "product" resource, or none
@@ -52,23 +77,7 @@ TEST_F(WindowFixture, TheWindowsCarryTheProductsName) {
 // A pack without a picture the window needs ends the start with a box that names the pictures,
 // instead of a window that waits for ever.
 TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
-  components::TPngPack full;
-  full.Load(resources, skin::kPackResourceId);
-  std::vector<skin::PackImage> images;
-  for (const std::int32_t id : TMainForm::PicturesNeeded()) {
-    if (id == 51 || id == 54) {
-      continue;
-    }
-    if (id == 53) {
-      images.push_back({id, Bytes("not a picture")});
-      continue;
-    }
-    const auto png =
-        skin::PngAt(full.Contents().body, skin::FindEntry(full.Contents(), id)->offset);
-    images.push_back({id, {png->begin(), png->end()}});
-  }
-  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
-                skin::BuildPack(images));
+  PutPackOf(resources, TMainForm::PicturesNeeded(), {51, 54}, {53});
 
   window::MainForm = new TMainForm(environment, nullptr);
   window::MainForm->FormCreate();
@@ -87,19 +96,7 @@ TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
 TEST_F(WindowFixture, WithTheLanguageButtonsShownTheSkinNeedsTheirPictures) {
   resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "language-buttons"),
                 Bytes("on"));
-  components::TPngPack full;
-  full.Load(resources, skin::kPackResourceId);
-  std::vector<skin::PackImage> images;
-  for (const std::int32_t id : TMainForm::PicturesNeeded(true)) {
-    if (id == 65 || id == 152) {
-      continue;
-    }
-    const auto png =
-        skin::PngAt(full.Contents().body, skin::FindEntry(full.Contents(), id)->offset);
-    images.push_back({id, {png->begin(), png->end()}});
-  }
-  resources.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, skin::kPackResourceId),
-                skin::BuildPack(images));
+  PutPackOf(resources, TMainForm::PicturesNeeded(true), {65, 152}, {});
 
   window::MainForm = new TMainForm(environment, nullptr);
   window::MainForm->FormCreate();
