@@ -27,6 +27,11 @@ std::u16string Details(std::uint16_t entryId, const std::u16string& fontEntry,
          u"\" with the face \"" + fontEntry.substr(bar + 1) + u"\". " + problem + mend;
 }
 
+[[noreturn]] void EndTheStart(const std::u16string& caption, const std::u16string& details) {
+  engine::ShowStartFailure(u"Failure", caption, engine::DialogIcon::Error, details);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 void RegisterFontResource(const platform::ResourceBundle& resources, std::uint16_t entryId,
@@ -34,20 +39,18 @@ void RegisterFontResource(const platform::ResourceBundle& resources, std::uint16
   const std::u16string name = engine::FontResourceName(fontEntry);
   const auto bytes = resources.Find(platform::ResourceType::RcData, engine::Utf16ToUtf8(name));
   if (!bytes) {
-    engine::ShowMessageBox(
-        u"Failure", u"FindResource", engine::DialogIcon::Error,
+    EndTheStart(
+        u"FindResource",
         Details(entryId, fontEntry, u"The launcher holds no resource of that name.", launcher));
-    std::_Exit(1);
   }
   const QByteArray data(reinterpret_cast<const char*>(bytes->data()),
                         static_cast<qsizetype>(bytes->size()));
   if (QFontDatabase::addApplicationFontFromData(data) < 0) {
-    engine::ShowMessageBox(u"Failure", u"AddFontMemResourceEx", engine::DialogIcon::Error,
-                           Details(entryId, fontEntry,
-                                   u"That resource is no font file the system can load "
-                                   u"(TrueType or OpenType).",
-                                   launcher));
-    std::_Exit(1);
+    EndTheStart(
+        u"AddFontMemResourceEx",
+        Details(entryId, fontEntry,
+                u"That resource is no font file the system can load (TrueType or OpenType).",
+                launcher));
   }
 }
 

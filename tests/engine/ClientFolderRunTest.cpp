@@ -108,32 +108,44 @@ TEST_F(ClientFolderRunTest, TemporariesOfAKilledRunAreRemovedAndNothingElse) {
 }
 
 // A stream of a kilobyte can decode to a gigabyte: decoding stops before the disk's free space
-// drops under the reserve, the temporary goes and the old file stays.
+// drops under the reserve, the temporary goes and the old file stays. A list that gives the
+// decoded size is refused before anything is fetched, with the real figure.
 TEST_F(ClientFolderRunTest, DecodingStopsBeforeTheDiskFillsUp) {
-  const fs::path folder = dir / "game";
-  fs::create_directories(folder);
-  WriteFile(folder / "zeros", "the old file");
-  server.Put("files.xml",
-             "<files><header timestamp='1'/><file path='zeros' hash='"
-             "cd573cfaace07e7949bc0c46028904ff' size='785'/></files>");
-  server.Put("zeros.bz2", ReadFile(FIXTURES_DIR "/zeros-1GiB.bz2"));
-  struct statvfs disk {};
-  ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
-  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-  ASSERT_GT(free, 200u << 20);
-  RunOptions options;
-  options.limits.diskReserveBytes = free - (40u << 20);  // leaves the run some 40 MB
-  options.fullCheck = true;
-  RunHarness harness(folder, server.BaseUrl());
-  EXPECT_FALSE(harness.Run(options));
-  const auto boxes = harness.dialogs.Boxes();
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes[0].caption, u"Not enough disk space");
-  EXPECT_TRUE(boxes[0].text.starts_with(u"zeros\n")) << harness.BoxesText();
-  EXPECT_NE(boxes[0].text.find(u"Free at least"), std::u16string::npos);
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
-  EXPECT_EQ(ReadFile(folder / "zeros"), "the old file");
-  EXPECT_FALSE(testing_support::HasPartialFiles(folder));
+  const struct {
+    const char* decodedSize;  // the attribute, or empty
+    std::u16string says;      // a part of the box's text
+  } cases[] = {
+      {"", u"The file needs more than "},
+      {" decoded-size='1073741824'", u"The update needs 1074 MB on the disk that holds "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decodedSize);
+    const fs::path folder = dir / "game";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteFile(folder / "zeros", "the old file");
+    server.Put("files.xml", std::string("<files><header timestamp='1'/><file path='zeros' hash='"
+                                        "cd573cfaace07e7949bc0c46028904ff' size='785'") +
+                                c.decodedSize + "/></files>");
+    server.Put("zeros.bz2", ReadFile(FIXTURES_DIR "/zeros-1GiB.bz2"));
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    ASSERT_GT(free, 200u << 20);
+    RunOptions options;
+    options.limits.diskReserveBytes = free - (40u << 20);  // leaves the run some 40 MB
+    options.fullCheck = true;
+    RunHarness harness(folder, server.BaseUrl());
+    EXPECT_FALSE(harness.Run(options));
+    const auto boxes = harness.dialogs.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, u"Not enough disk space");
+    EXPECT_NE(boxes[0].text.find(c.says), std::u16string::npos) << harness.BoxesText();
+    EXPECT_NE(boxes[0].text.find(u"Free at least"), std::u16string::npos);
+    EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(ReadFile(folder / "zeros"), "the old file");
+    EXPECT_FALSE(testing_support::HasPartialFiles(folder));
+  }
 }
 
 // A folder the player moved to another disk and linked back is updated through the link; the

@@ -178,6 +178,29 @@ TEST_F(WindowUnderXvfb, AListThatIsAWebPageLeavesTheFullCheckButtonWorking) {
   EXPECT_EQ(pages.Requests().back(), "GET /files.xml");
 }
 
+// A launcher without settings never opens its window: the system's own box says so, and whoever
+// started it from a terminal reads the same words there, with the command that mends it.
+TEST_F(WindowUnderXvfb, ALauncherWithoutSettingsSaysWhyInItsBoxAndOnTheTerminal) {
+  Start({});
+  xcb_window_t box = XCB_NONE;
+  ASSERT_TRUE(VirtualDisplay::Await(
+      [&] {
+        box = display.FindBox({}).value_or(XCB_NONE);
+        return box != XCB_NONE;
+      },
+      20s))
+      << "no box appeared";
+  EXPECT_TRUE(VirtualDisplay::Await(
+      [&] { return ReadFile(errors).find("  skinwright settings set ") != std::string::npos; },
+      5s));
+  const std::string said = ReadFile(errors);
+  EXPECT_NE(said.find("Error: No settings. Please use Skinwright.exe\n"), std::string::npos)
+      << said;
+  EXPECT_EQ(Ended(500ms), std::nullopt) << "ended before the player closed the box";
+  display.AskToClose(box);
+  EXPECT_EQ(Ended(10s), 1);
+}
+
 // Alt+F4 or the window manager's close on either window ends the launcher, and the run it was
 // waiting in stops with it.
 TEST_F(WindowUnderXvfb, ClosingEitherWindowEndsTheLauncher) {
@@ -568,7 +591,8 @@ TEST_F(WindowUnderXvfb, TheSecondLanguagesButtonSwitchesTheWindow) {
   const auto portuguese = PackPicture(launcher, 151, dir.Path());
   const auto tag = PackPicture(launcher, 64, dir.Path());
 
-  Start({});
+  // The player's locale is the second language's: the window still starts in the first.
+  Start({}, {"LANG=pt_PT.UTF-8", "LC_ALL=pt_PT.UTF-8", "LANGUAGE=pt_PT:pt"});
   const auto windows = WaitForWindows();
   const auto [left, top] = display.Position(windows.foreground);
   // The run has ended once the full-check button is enabled.

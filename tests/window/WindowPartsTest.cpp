@@ -66,8 +66,7 @@ TEST(Fonts, AFontTheLauncherCannotRegisterEndsTheStartSayingWhatToMend) {
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
-          engine::StderrDialogs terminal;
-          engine::SetDialogs(&terminal);
+          testing_support::RecordingDialogs window;  // its boxes wait for the player
           RegisterFontResource(resources, 100, c.entry, launcher);
         },
         ::testing::ExitedWithCode(1), c.expected);

@@ -82,4 +82,13 @@ void ShowMessageBox(const std::u16string& text, const std::u16string& caption, D
   }
 }
 
+void ShowStartFailure(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+                      const std::u16string& details) {
+  // The terminal first: the box waits for the player.
+  if (BoxesWaitForThePlayer()) {
+    StderrDialogs().ShowDetailedMessageBox(text, caption, icon, details);
+  }
+  ShowMessageBox(text, caption, icon, details);
+}
+
 }  // namespace engine

@@ -83,4 +83,9 @@ void ShowMessageBox(const std::u16string& text, const std::u16string& caption, D
 void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
                     const std::u16string& details);
 
+// A failure that ends the start before a window opens: the box, and when the box is a window's,
+// the same words on stderr, for whoever started the launcher from a terminal.
+void ShowStartFailure(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+                      const std::u16string& details);
+
 }  // namespace engine

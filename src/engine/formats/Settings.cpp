@@ -51,8 +51,8 @@ Settings::Settings(const platform::ResourceBundle& resources, std::uint16_t reso
   const auto stored = resources.Find(platform::ResourceType::RcData, resourceId);
   const auto record = stored ? DecodeSettingsRecord(*stored) : std::nullopt;
   if (!record) {
-    ShowMessageBox(u"No settings. Please use Skinwright.exe", u"Error", DialogIcon::Error,
-                   MissingSettingsDetails());
+    ShowStartFailure(u"No settings. Please use Skinwright.exe", u"Error", DialogIcon::Error,
+                     MissingSettingsDetails());
     throw NoResourceError();
   }
   reserved = record->reserved;
