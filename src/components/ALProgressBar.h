@@ -7,13 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "engine/formats/Controls.h"
-
 namespace components {
 
 enum TProgressDirection { pdLeftToRight, pdRightToLeft, pdBottomToTop, pdTopToBottom };
 
-class TALProgressBar : public QWidget, public engine::ProgressBar {
+class TALProgressBar : public QWidget {
  public:
   explicit TALProgressBar(QWidget* parent = nullptr);
 
@@ -27,8 +25,8 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   std::int32_t PeakOffsetX() const { return peakOffsetX; }
   std::int32_t PeakOffsetY() const { return peakOffsetY; }
   std::int64_t Min() const { return minimum; }
-  std::int64_t Max() const override { return maximum; }
-  std::int64_t Position() const override { return position; }
+  std::int64_t Max() const { return maximum; }
+  std::int64_t Position() const { return position; }
 
   void SetProgressDirection(TProgressDirection value);
   // The background and the bar lose their alpha channel; the colour channels stay as stored.
@@ -42,8 +40,8 @@ class TALProgressBar : public QWidget, public engine::ProgressBar {
   void SetPeakX(std::int32_t value);
   void SetPeakY(std::int32_t value);
   void SetMin(std::int64_t value);
-  void SetMax(std::int64_t value) override;
-  void SetPosition(std::int64_t value) override;
+  void SetMax(std::int64_t value);
+  void SetPosition(std::int64_t value);
 
   // Pictures as stored by the form: read in as they are, alpha kept, without repainting.
   void LoadStoredPictures(const QImage& background, const QImage& bar, const QImage& peak,

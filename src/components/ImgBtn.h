@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "components/Picture.h"
-#include "engine/formats/Controls.h"
 
 namespace components {
 
-class TImgBtn : public QWidget, public engine::Button {
+class TImgBtn : public QWidget {
  public:
   enum State : std::int32_t { Disabled = 0, Down = 1, Over = 2, Up = 3 };
 
@@ -23,8 +22,8 @@ class TImgBtn : public QWidget, public engine::Button {
 
   bool AutoSize() const { return autoSize; }
   void SetAutoSize(bool value);
-  bool Enabled() const override { return enabled; }
-  void SetEnabled(bool value) override;
+  bool Enabled() const { return enabled; }
+  void SetEnabled(bool value);
   std::uint32_t FramesCount() const { return framesCount; }
   void SetFramesCount(std::uint32_t value);
   std::uint32_t Interval() const { return interval; }

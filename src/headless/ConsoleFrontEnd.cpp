@@ -4,6 +4,7 @@
 
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
+#include "engine/run/RunStateText.h"
 
 namespace headless {
 namespace {
@@ -15,8 +16,20 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-ConsoleView::ConsoleView(std::FILE* out, bool terminal, std::function<void()> closed)
-    : out_(out, std::move(closed)), terminal_(terminal) {}
+ConsoleView::ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
+                         std::function<void()> closed)
+    : out_(out, std::move(closed)), messages_(messages), terminal_(terminal) {}
+
+void ConsoleView::Render(const engine::RunState& before, const engine::RunState& now) {
+  if (now.status != before.status) {
+    StatusChanged(now);
+  }
+  if (now.overall != before.overall || now.progressShown != before.progressShown ||
+      engine::DownloadCaption(now) != engine::DownloadCaption(before) ||
+      engine::SpeedCaption(now) != engine::SpeedCaption(before)) {
+    ProgressChanged(now);
+  }
+}
 
 void ConsoleView::ClearProgressLine() {
   if (terminal_ && progressShown_) {
@@ -25,50 +38,50 @@ void ConsoleView::ClearProgressLine() {
   }
 }
 
-void ConsoleView::StatusChanged() {
-  const std::u16string& text = status.Caption();
+void ConsoleView::StatusChanged(const engine::RunState& now) {
+  const std::u16string text = engine::StatusText(messages_, now.status);
   if (text.empty() || text == lastStatus_) {
     return;
   }
   lastStatus_ = text;
   // On a terminal the file being downloaded shows in the progress line instead.
-  if (terminal_ && status.Tag() == -engine::kMsgDownloading) {
-    ProgressChanged();
+  if (terminal_ && now.status.tag == -engine::kMsgDownloading) {
+    ProgressChanged(now);
     return;
   }
   ClearProgressLine();
   out_.Write(engine::EscapeControlCharacters(engine::Utf16ToUtf8(text)) + "\n");
 }
 
-std::string ConsoleView::ProgressLine() const {
-  const std::int64_t max = totalBar.Max();
+std::string ConsoleView::ProgressLine(const engine::RunState& now) const {
+  const std::int64_t max = now.overall.total;
   const double fraction =
-      max > 0 ? std::clamp(static_cast<double>(totalBar.Position()) / static_cast<double>(max), 0.0,
-                           1.0)
-              : 0.0;
+      max > 0
+          ? std::clamp(static_cast<double>(now.overall.done) / static_cast<double>(max), 0.0, 1.0)
+          : 0.0;
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
-  line += engine::Utf16ToUtf8(download.Caption());
-  if (!speed.Caption().empty()) {
-    line += "  " + engine::Utf16ToUtf8(speed.Caption());
+  line += engine::Utf16ToUtf8(engine::DownloadCaption(now));
+  if (const std::u16string speed = engine::SpeedCaption(now); !speed.empty()) {
+    line += "  " + engine::Utf16ToUtf8(speed);
   }
-  if (terminal_ && status.Tag() == -engine::kMsgDownloading) {
-    line += "  " + engine::Utf16ToUtf8(status.Caption());
+  if (terminal_ && now.status.tag == -engine::kMsgDownloading) {
+    line += "  " + engine::Utf16ToUtf8(engine::StatusText(messages_, now.status));
   }
   return engine::EscapeControlCharacters(line);
 }
 
-void ConsoleView::ProgressChanged() {
-  if (download.Caption().empty() || !download.Visible()) {
+void ConsoleView::ProgressChanged(const engine::RunState& now) {
+  if (!now.progressShown || engine::DownloadCaption(now).empty()) {
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastDrawn_ < (terminal_ ? kTerminalInterval : kPlainInterval)) {
+  const auto time = std::chrono::steady_clock::now();
+  if (time - lastDrawn_ < (terminal_ ? kTerminalInterval : kPlainInterval)) {
     return;
   }
-  lastDrawn_ = now;
-  std::string line = ProgressLine();
+  lastDrawn_ = time;
+  std::string line = ProgressLine(now);
   if (terminal_) {
     // Keep to one terminal line: cut long file names rather than wrap.
     if (line.size() > 150) {

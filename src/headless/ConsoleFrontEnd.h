@@ -8,28 +8,31 @@
 #include <functional>
 #include <string>
 
-#include "headless/ConsoleControls.h"
+#include "engine/formats/Messages.h"
 #include "headless/Output.h"
+#include "headless/TerminalFrontEnd.h"
 
 namespace headless {
 
 class ConsoleView final : public TerminalFrontEnd {
  public:
-  // `closed` runs once when the reader of `out` has gone (see Output).
-  ConsoleView(std::FILE* out, bool terminal, std::function<void()> closed = {});
+  // `messages` is the list the status lines are taken from; `closed` runs once when the reader
+  // of `out` has gone (see Output).
+  ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
+              std::function<void()> closed = {});
 
   // Ends the progress line.
   void Finish() override;
 
  private:
-  void StatusChanged() override;
-  void ProgressTextChanged() override { ProgressChanged(); }
-  void BarChanged() override { ProgressChanged(); }
-  void ProgressChanged();
+  void Render(const engine::RunState& before, const engine::RunState& now) override;
+  void StatusChanged(const engine::RunState& now);
+  void ProgressChanged(const engine::RunState& now);
   void ClearProgressLine();
-  std::string ProgressLine() const;
+  std::string ProgressLine(const engine::RunState& now) const;
 
   Output out_;
+  const engine::MessageList& messages_;
   bool terminal_;
   bool progressShown_ = false;
   std::u16string lastStatus_;

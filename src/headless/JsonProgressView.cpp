@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/formats/Text.h"
+#include "engine/run/RunStateText.h"
 
 namespace headless {
 namespace {
@@ -18,90 +19,71 @@ const char* PhaseName(int phase) {
 
 }  // namespace
 
-void JsonProgressView::StatusChanged() {
-  const std::u16string& text = status.Caption();
-  Phase phase = Phase::None;
-  std::u16string path;
-  if (!text.empty()) {
-    // The status says which phase the bars belong to; a cleared status ends the phase.
-    switch (status.Tag()) {
-      case engine::kMsgDownloadingList:
-        phase = Phase::List;
-        path = u"files.xml";
-        break;
-      case engine::kMsgCheckingFiles:
-        phase = Phase::Check;
-        break;
-      case -engine::kMsgDownloading: {
-        phase = Phase::Download;
-        // The status is the message followed by the file's path.
-        const std::u16string message = engine::MessageText(messages_, engine::kMsgDownloading);
-        path = text.starts_with(message) ? text.substr(message.size()) : text;
-        break;
-      }
-      default:
-        break;
-    }
+JsonProgressView::Phase JsonProgressView::PhaseOf(const engine::RunState& state) {
+  switch (state.phase) {
+    case engine::RunPhase::List:
+    case engine::RunPhase::Signature:
+      return state.status.shown == engine::kMsgDownloadingList ? Phase::List : Phase::None;
+    case engine::RunPhase::Check:
+      return state.status.shown == engine::kMsgCheckingFiles ? Phase::Check : Phase::None;
+    case engine::RunPhase::Self:
+    case engine::RunPhase::Download:
+      return state.status.shown == -engine::kMsgDownloading ? Phase::Download : Phase::None;
+    case engine::RunPhase::None:
+    case engine::RunPhase::Done:
+      break;
   }
+  return Phase::None;
+}
+
+void JsonProgressView::Render(const engine::RunState& before, const engine::RunState& now) {
+  const auto time = std::chrono::steady_clock::now();
+  const Phase phase = PhaseOf(now);
   if (phase != phase_) {
-    // A change of the bars not reported yet, held back or still settling, is reported now: the
-    // bars still show where the phase ended. The run's calls do not wait for the window, so
-    // the next phase's status may come before the settling of the last change of this one.
-    if (phase_ != Phase::None && (heldBack_ || settling_)) {
-      ReportProgress(std::chrono::steady_clock::now());
+    // A change of the bars held back is reported now, with the bars where the phase ended.
+    if (phase_ != Phase::None && heldBack_) {
+      ReportProgress(before, time);
     }
     phase_ = phase;
     phaseReported_ = false;
     heldBack_ = false;
     samples_.clear();
   }
-  path_ = engine::Utf16ToUtf8(path);
-  if (text.empty() || text == lastStatus_) {
-    lastStatus_ = text;
+  if (const std::u16string text = engine::StatusText(messages_, now.status);
+      !text.empty() && text != lastStatus_) {
+    events_.Status(engine::Utf16ToUtf8(text));
+  }
+  lastStatus_ = engine::StatusText(messages_, now.status);
+  if (phase_ == Phase::None || now.overall == before.overall) {
     return;
   }
-  lastStatus_ = text;
-  events_.Status(engine::Utf16ToUtf8(text));
-}
-
-void JsonProgressView::BarChanged() {
-  if (!settling_) {
-    settling_ = true;
-    ui_.Queue([this] {
-      settling_ = false;
-      ProgressSettled();
-    });
-  }
-}
-
-void JsonProgressView::ProgressSettled() {
-  if (phase_ == Phase::None) {
-    return;
-  }
-  const auto now = std::chrono::steady_clock::now();
-  if (phaseReported_ && now - lastReport_ < kReportInterval) {
+  if (phaseReported_ && time - lastReport_ < kReportInterval) {
     heldBack_ = true;
     return;
   }
-  ReportProgress(now);
+  ReportProgress(now, time);
 }
 
 void JsonProgressView::Tick(std::chrono::steady_clock::time_point now) {
   const auto lastSaid = std::max(events_.LastWritten(), lastReport_);
   if (phase_ != Phase::None && now - lastSaid >= kMostSilence) {
-    ReportProgress(now);
+    ReportProgress(Applied(), now);
   }
 }
 
-void JsonProgressView::ReportProgress(std::chrono::steady_clock::time_point now) {
+void JsonProgressView::ReportProgress(const engine::RunState& state,
+                                      std::chrono::steady_clock::time_point now) {
   phaseReported_ = true;
   heldBack_ = false;
   lastReport_ = now;
   // In the list and download phases the total bar counts bytes received (the compressed
   // streams); while files are checked it counts the files.
-  const std::int64_t received = totalBar.Position();
+  const std::int64_t received = state.overall.done;
   const std::int64_t rate = phase_ == Phase::Check ? 0 : Rate(now, received);
-  events_.Progress(PhaseName(static_cast<int>(phase_)), path_, received, totalBar.Max(), rate);
+  const std::string path = phase_ == Phase::List       ? "files.xml"
+                           : phase_ == Phase::Download ? engine::Utf16ToUtf8(state.status.argument)
+                                                       : "";
+  events_.Progress(PhaseName(static_cast<int>(phase_)), path, received, state.overall.total, rate);
 }
 
 std::int64_t JsonProgressView::Rate(std::chrono::steady_clock::time_point now,

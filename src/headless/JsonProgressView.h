@@ -14,43 +14,36 @@
 #include <utility>
 
 #include "engine/formats/Messages.h"
-#include "engine/run/UiThread.h"
-#include "headless/ConsoleControls.h"
 #include "headless/JsonEvents.h"
+#include "headless/TerminalFrontEnd.h"
 
 namespace headless {
 
 class JsonProgressView final : public TerminalFrontEnd {
  public:
-  // `messages` is the list the run takes its status texts from; `ui` is the thread that the
-  // controls are changed on.
-  JsonProgressView(JsonEvents& events, const engine::MessageList& messages, engine::UiThread& ui)
-      : events_(events), messages_(messages), ui_(ui) {}
+  // `messages` is the list the run takes its status texts from.
+  JsonProgressView(JsonEvents& events, const engine::MessageList& messages)
+      : events_(events), messages_(messages) {}
 
   // A progress event when a phase is under way and no event went out for a second.
   void Tick(std::chrono::steady_clock::time_point now) override;
 
  private:
+  // The phases a script hears of (docs/progress-json.md): the signature file counts as the list,
+  // the launcher's own new version as a download. A phase is under way while the status shows
+  // its message.
   enum class Phase { None, List, Check, Download };
+  static Phase PhaseOf(const engine::RunState& state);
 
-  void StatusChanged() override;
-  void ProgressTextChanged() override {}
-  void BarChanged() override;
-
-  // After the change of the bars that called for it has been applied whole (a run sets a bar's
-  // position and maximum one after the other).
-  void ProgressSettled();
-  void ReportProgress(std::chrono::steady_clock::time_point now);
+  void Render(const engine::RunState& before, const engine::RunState& now) override;
+  void ReportProgress(const engine::RunState& state, std::chrono::steady_clock::time_point now);
   // Bytes a second over about the last second of this phase.
   std::int64_t Rate(std::chrono::steady_clock::time_point now, std::int64_t received);
 
   JsonEvents& events_;
   const engine::MessageList& messages_;
-  engine::UiThread& ui_;
-  bool settling_ = false;  // ProgressSettled is queued
   std::u16string lastStatus_;
   Phase phase_ = Phase::None;
-  std::string path_;  // the file the phase is at, UTF-8
   bool phaseReported_ = false;
   bool heldBack_ = false;  // a change of the bars has not been reported
   std::chrono::steady_clock::time_point lastReport_{};

@@ -80,18 +80,16 @@ int RunHeadless(const HeadlessOptions& options) {
   engine::LoadMessages(messages, engine::StringTable(), engine::kEnglishBase);
   std::unique_ptr<TerminalFrontEnd> frontEnd;
   if (options.progress == ProgressStyle::Json) {
-    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages, ui);
+    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages);
   } else {
     frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar,
-                                             [&stops] { stops.Request(); });
+                                             messages, [&stops] { stops.Request(); });
   }
   TerminalFrontEnd& view = *frontEnd;
-  engine::Taskbar* taskbar = nullptr;
-  engine::DownloadSettings settings(
-      engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
-      fullCheck ? false : engine::AppSettings.backup, fullCheck, &view.status, &view.download,
-      &view.speed, &view.fileBar, &view.totalBar, &view.startButton, &view.fullCheckButton,
-      &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0, LAUNCHER_SKIP_HOST_VERIFICATION != 0);
+  engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
+                                    fullCheck ? false : engine::AppSettings.backup, fullCheck,
+                                    &view, &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0,
+                                    LAUNCHER_SKIP_HOST_VERIFICATION != 0);
   settings.clientFolder = engine::LauncherFolder();
   settings.applicationTitle =
       engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
@@ -100,8 +98,7 @@ int RunHeadless(const HeadlessOptions& options) {
   engine::LoadTrustedKeys(settings, platform::ExecutableResources());
   engine::RunOutcome outcome = engine::RunOutcome::Running;
   {
-    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
-                                  ui);
+    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, settings, ui);
     {
       std::lock_guard lock(runMutex);
       running = &run;

@@ -8,12 +8,13 @@
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
 #include "window/MainWnd.h"
+#include "window/RenderStatus.h"
 
 namespace window {
 
 void TMainForm::ApplyLanguage(const std::u16string& trailing) {
   engine::LoadMessages(messages, engine::StringTable(*environment_.resources), langBase);
-  engine::RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
+  RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
   // The pictures go straight into the buttons' picture objects. An animated button then cuts its
   // frames again at once: the frames of the language before would otherwise stay in use.
   struct Row {
@@ -56,19 +57,10 @@ void TMainForm::SwitchLanguage(std::int32_t base) {
   if (base == langBase) {
     return;
   }
-  // The status caption was built as an entry followed by a trailing text: keep the trailing
-  // text for the new language.
-  std::u16string trailing;
-  const std::int32_t tag = lblStatus->Tag();
-  if (tag < 0 && tag != INT32_MIN) {
-    const std::size_t length = messages[-tag].size();
-    const std::u16string caption = lblStatus->Caption();
-    if (caption.size() > length) {
-      trailing = caption.substr(length);
-    }
-  }
+  // The message the status records comes again in the new language, with its argument (the
+  // path of the file that arrives).
   langBase = base;
-  ApplyLanguage(trailing);
+  ApplyLanguage(applied_.status.argument);
 }
 
 void TMainForm::engBtnClick() {

@@ -314,7 +314,7 @@ void TMainForm::CreateForeground() {
     ownedTaskbar_ = environment_.createTaskbar();
     taskbar = ownedTaskbar_.get();
     if (taskbar != nullptr) {
-      taskbar->SetProgressState(engine::Taskbar::State::NoProgress);
+      taskbar->SetProgressState(Taskbar::State::NoProgress);
     }
   }
   StartBtn->SetEnabled(false);
@@ -537,8 +537,7 @@ void TMainForm::KeepWindowsOnScreen() {
 
 void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
   engine::DownloadSettings settings(
-      engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, lblStatus,
-      downloadStatus, speedStatus, file_progress, total_progress, StartBtn, FullCheckBtn, &messages,
+      engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, this, &messages,
       environment_.skipPeerVerification, environment_.skipHostVerification);
   settings.clientFolder = environment_.folder;
   settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
@@ -547,7 +546,7 @@ void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
       engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
   engine::LoadTrustedKeys(settings, *environment_.resources);
   auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
-                                                         &taskbar, settings, *environment_.ui);
+                                                         settings, *environment_.ui);
   if (environment_.configureRun) {
     environment_.configureRun(*run);
   }

@@ -22,15 +22,17 @@
 #include "components/ALProgressBar.h"
 #include "components/ImgBtn.h"
 #include "components/PngPack.h"
-#include "engine/formats/Controls.h"
 #include "engine/formats/Messages.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/RunState.h"
+#include "engine/run/RunView.h"
 #include "engine/run/UiThread.h"
 #include "platform/ResourceBundle.h"
 #include "window/BrowserPanel.h"
 #include "window/Misc.h"
 #include "window/Preview.h"
 #include "window/TLabel.h"
+#include "window/Taskbar.h"
 
 namespace window {
 
@@ -60,7 +62,7 @@ struct WindowEnvironment {
   // Shows the skin and its texts only, for operators: no update run (the server is not asked,
   // the launcher never replaces itself), no shortcut, and start and full check do nothing.
   bool preview = false;
-  std::function<std::unique_ptr<engine::Taskbar>()> createTaskbar;
+  std::function<std::unique_ptr<Taskbar>()> createTaskbar;
   std::function<StartResult(const std::filesystem::path& program,
                             const std::filesystem::path& folder)>
       startProgram;
@@ -87,7 +89,7 @@ class TImage final : public QWidget {
   QImage drawn_;  // premultiplied: what painting wants, converted once
 };
 
-class TMainForm final : public QWidget {
+class TMainForm final : public QWidget, public engine::RunView {
  public:
   enum class Hit { Nowhere, Caption, Client };
 
@@ -101,6 +103,11 @@ class TMainForm final : public QWidget {
   void FormCreate();
   void StartUpdateRun(bool backup, bool fullCheck);
   void ApplyLanguage(const std::u16string& trailing);
+
+  // The run's state, drawn: the labels, the bars, the taskbar and the buttons, each only where
+  // it changed since the state before.
+  void ApplyFields(const engine::RunState& state) override;
+  const engine::RunState& Applied() const override { return applied_; }
 
   void CloseBtnClick();
   void MinBtnClick();
@@ -159,7 +166,7 @@ class TMainForm final : public QWidget {
   QWidget* Panel1 = nullptr;
 
   // Members.
-  engine::Taskbar* taskbar = nullptr;
+  Taskbar* taskbar = nullptr;
   engine::MessageList messages;
   std::int32_t langBase = 0;
   std::shared_ptr<components::TPngPack> packHolder_;
@@ -201,8 +208,9 @@ class TMainForm final : public QWidget {
 
   const WindowEnvironment& environment_;
   std::vector<QWidget*> controls_;  // form order
-  std::unique_ptr<engine::Taskbar> ownedTaskbar_;
-  QImage picture_;  // the background picture as the pack holds it
+  std::unique_ptr<Taskbar> ownedTaskbar_;
+  engine::RunState applied_;  // what the runs handed over last
+  QImage picture_;            // the background picture as the pack holds it
   QImage layered_;
   QRegion shape_;
   QRegion controlsShape_;  // the foreground's controls

@@ -262,7 +262,7 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   environment.preview = options.preview;
   environment.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
   environment.startProgram = &StartDetached;
-  environment.createTaskbar = []() -> std::unique_ptr<engine::Taskbar> {
+  environment.createTaskbar = []() -> std::unique_ptr<Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
     if (!SessionBusExists()) {
       return nullptr;

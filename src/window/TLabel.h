@@ -1,29 +1,28 @@
 #pragma once
-// The window's text labels, as the update run sees them: caption, visibility, Tag, font. A
+// The window's text labels: caption, visibility, Tag, font. A
 // caption longer than the label is shortened with an ellipsis where it is painted; the caption
 // itself, which assistive tools read, stays whole.
 
 #include <QColor>
 #include <QLabel>
 
-#include "engine/formats/Controls.h"
-
 namespace window {
 
 // The colour of the form's texts, which the buttons' focus mark takes too.
 inline constexpr QColor kFormTextColour{0xD4, 0xD4, 0xD4};
 
-class TLabel final : public QLabel, public engine::Label {
+class TLabel final : public QLabel {
  public:
   explicit TLabel(QWidget* parent);
 
-  std::u16string Caption() const override { return text().toStdU16String(); }
-  void SetCaption(const std::u16string& caption) override;
-  bool Visible() const override { return isVisible() || !isHidden(); }
-  void SetVisible(bool visible) override { setVisible(visible); }
-  std::int32_t Tag() const override { return tag_; }
-  void SetTag(std::int32_t tag) override { tag_ = tag; }
-  void SetFontName(const std::u16string& face) override;
+  std::u16string Caption() const { return text().toStdU16String(); }
+  void SetCaption(const std::u16string& caption);
+  bool Visible() const { return isVisible() || !isHidden(); }
+  void SetVisible(bool visible) { setVisible(visible); }
+  // Which status message the label shows (the status label's Tag rule); 0 for none.
+  std::int32_t Tag() const { return tag_; }
+  void SetTag(std::int32_t tag) { tag_ = tag; }
+  void SetFontName(const std::u16string& face);
 
   // The text as painted: the caption, or the caption shortened to the label's width.
   QString ShownText() const;

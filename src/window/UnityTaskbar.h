@@ -5,11 +5,11 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include "engine/formats/Controls.h"
+#include "window/Taskbar.h"
 
 namespace window {
 
-class UnityTaskbar final : public engine::Taskbar {
+class UnityTaskbar final : public Taskbar {
  public:
   // `appUri` names the application as its desktop entry does: "application://name.desktop".
   UnityTaskbar(QDBusConnection bus, QString appUri);

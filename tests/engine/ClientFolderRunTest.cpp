@@ -142,7 +142,7 @@ TEST_F(ClientFolderRunTest, DecodingStopsBeforeTheDiskFillsUp) {
     EXPECT_EQ(boxes[0].caption, u"Not enough disk space");
     EXPECT_NE(boxes[0].text.find(c.says), std::u16string::npos) << harness.BoxesText();
     EXPECT_NE(boxes[0].text.find(u"Free at least"), std::u16string::npos);
-    EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
     EXPECT_EQ(ReadFile(folder / "zeros"), "the old file");
     EXPECT_FALSE(testing_support::HasPartialFiles(folder));
   }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/RunStateText.h"
 #include "engine/run/SupportLog.h"
 #include "support/Bzip2.h"
 #include "support/FaultyServer.h"
@@ -57,8 +59,8 @@ class FaultyServerRunTest : public ::testing::Test {
 // Its details name the address and the reason, for support.
 void ExpectFailedTransfer(const RunHarness& harness, const std::string& path,
                           const std::string& reason = "") {
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
-  EXPECT_EQ(harness.status.caption, u"Could not update files");
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.shown, engine::kMsgCouldNotUpdate);
   const auto boxes = harness.dialogs.Boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().caption, u"Unable to download...");
@@ -66,9 +68,8 @@ void ExpectFailedTransfer(const RunHarness& harness, const std::string& path,
   const std::string details = engine::Utf16ToUtf8(boxes.back().details);
   EXPECT_NE(details.find(harness.BaseUrl()), std::string::npos) << details;
   EXPECT_NE(details.find(reason), std::string::npos) << details;
-  EXPECT_EQ(harness.totalBar.position, 1);
-  EXPECT_TRUE(harness.startButton.enabled);
-  EXPECT_TRUE(harness.fullCheckButton.enabled);
+  EXPECT_EQ(harness.state.overall.done, 1);
+  EXPECT_TRUE(harness.state.buttonsEnabled);
   EXPECT_FALSE(fs::exists(harness.Folder() / "data.dat"));
 }
 
@@ -217,7 +218,7 @@ TEST_F(FaultyServerRunTest, DamagedStreamsAndSurplusBytesFail) {
     const auto captions = run.BoxCaptions();
     EXPECT_NE(std::find(captions.begin(), captions.end(), c.caption), captions.end())
         << run.BoxesText();
-    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.state.status.tag, engine::kMsgCouldNotUpdate);
     for (const auto& name : c.present) {
       EXPECT_TRUE(fs::exists(place / "game" / name)) << name;
     }
@@ -242,7 +243,7 @@ TEST_F(FaultyServerRunTest, ADigestMismatchKeepsTheOldFileAndFailsTheRun) {
   EXPECT_EQ(Local("dir/b.dat"), "the old bravo");
   EXPECT_EQ(Local("a.dat"), "alpha");  // the other files were finished
   EXPECT_EQ(Local("c.dat"), "charlie");
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_FALSE(Exists("data.dat"));
   EXPECT_FALSE(HasPartialFiles(folder));
 }
@@ -370,32 +371,37 @@ TEST_F(FaultyServerRunTest, ListWithoutContentLengthKeepsTheBarsMaximum) {
     }
     server.AnswerNormally(request, response);
   });
-  harness.totalBar.max = 5000000;
+  harness.state.overall.total = 5000000;
   ASSERT_TRUE(harness.Run()) << harness.BoxesText();
-  const auto& texts = harness.download.history;
-  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                         [](const std::u16string& t) { return t.ends_with(u" of 5.0 MB"); }),
-            texts.end());
+  EXPECT_NE(std::find_if(harness.states.begin(), harness.states.end(),
+                         [](const engine::RunState& s) {
+                           return s.phase == engine::RunPhase::List && s.bytes &&
+                                  s.bytes->total == 5000000;
+                         }),
+            harness.states.end());
 }
 
 TEST_F(FaultyServerRunTest, ContentLengthSizesBothBarsForTheList) {
-  testing_support::RecordingTaskbar taskbar;
-  RunOptions options;
-  options.taskbar = &taskbar;
-  harness.totalBar.max = 5000000;  // without the header the text would read "of 5.0 MB"
-  ASSERT_TRUE(harness.Run(options));
-  const std::string size = std::to_string(server.Get("files.xml").size());
-  const auto& texts = harness.download.history;
-  EXPECT_NE(std::find(texts.begin(), texts.end(), u"0.0 MB of 0.0 MB"), texts.end());
-  // The taskbar shows progress while downloading and none at the end; values are read back
-  // from the bar.
-  ASSERT_FALSE(taskbar.calls.empty());
-  EXPECT_EQ(taskbar.calls.back(), "none");
-  EXPECT_NE(std::find(taskbar.calls.begin(), taskbar.calls.end(), "normal"), taskbar.calls.end());
-  EXPECT_NE(std::find(taskbar.calls.begin(), taskbar.calls.end(), "0/" + size),
-            taskbar.calls.end());
-  // The end steps set the position before the maximum: the bar reports what it holds then.
-  EXPECT_TRUE(taskbar.calls[taskbar.calls.size() - 2].starts_with("1/"));
+  harness.state.overall.total = 5000000;  // without the header the text would read "of 5.0 MB"
+  ASSERT_TRUE(harness.Run());
+  const auto size = static_cast<std::int64_t>(server.Get("files.xml").size());
+  std::vector<engine::RunState> list;
+  std::copy_if(harness.states.begin(), harness.states.end(), std::back_inserter(list),
+               [](const engine::RunState& s) { return s.phase == engine::RunPhase::List; });
+  ASSERT_FALSE(list.empty());
+  EXPECT_NE(std::find_if(list.begin(), list.end(),
+                         [&](const engine::RunState& s) {
+                           return s.file.total == size && s.overall == engine::Count{0, size};
+                         }),
+            list.end());
+  for (const auto& s : list) {
+    EXPECT_TRUE(!s.bytes || s.bytes->total == size);
+  }
+  // The download phase shows its progress on the taskbar; the end takes it off.
+  EXPECT_NE(std::find_if(harness.states.begin(), harness.states.end(),
+                         [](const engine::RunState& s) { return s.taskbarProgress; }),
+            harness.states.end());
+  EXPECT_FALSE(harness.state.taskbarProgress);
 }
 
 TEST_F(FaultyServerRunTest, ListFailures) {
@@ -454,12 +460,12 @@ TEST_F(FaultyServerRunTest, AListWithoutAUsableTimestampEndsTheRunWithTheConvers
               std::string::npos)
         << engine::Utf16ToUtf8(box.details);
     EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
-    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
-    EXPECT_EQ(run.status.caption, u"Could not update files");
-    EXPECT_EQ(run.totalBar.position, 1);
-    EXPECT_EQ(run.fileBar.position, 1);
-    EXPECT_EQ(run.startButton.history, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(run.fullCheckButton.enabled);
+    EXPECT_EQ(run.state.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.state.status.shown, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.state.overall.done, 1);
+    EXPECT_EQ(run.state.file.done, 1);
+    EXPECT_EQ(run.ButtonsHistory(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(run.state.buttonsEnabled);
     EXPECT_EQ(ReadFile(place / "game/bin/data.dat"),
               std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
     EXPECT_EQ(testing_support::Snapshot(place / "game").size(), 1u);
@@ -541,9 +547,9 @@ TEST_F(FaultyServerRunTest, AFileThatCannotBePutInPlaceFailsTheRunCleanly) {
   // and the finished file cannot replace it.
   fs::create_directories(folder / "c.dat" / "inside");
   EXPECT_FALSE(harness.Run());
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_EQ(harness.BoxCaptions().back(), "Unable to download...");
-  EXPECT_TRUE(harness.startButton.enabled);
+  EXPECT_TRUE(harness.state.buttonsEnabled);
   EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
   EXPECT_EQ(Local("a.dat"), "alpha");
   EXPECT_FALSE(HasPartialFiles(folder));
@@ -571,7 +577,8 @@ TEST_F(FaultyServerRunTest, AStateThatCannotBeSavedIsNoSuccess) {
   WriteFile(folder / "bin", "in the way");
   EXPECT_FALSE(harness.Run());
   EXPECT_EQ(harness.outcome, engine::RunOutcome::Failed);
-  EXPECT_FALSE(harness.startButton.enabled);  // the error report stops the run before its end steps
+  EXPECT_FALSE(
+      harness.state.buttonsEnabled);  // the error report stops the run before its end steps
   EXPECT_EQ(harness.BoxCaptions().back(), "Orvane Quillmoor");
   EXPECT_EQ(Local("c.dat"), "charlie");
 }
@@ -640,9 +647,9 @@ TEST_F(FaultyServerRunTest, AListCutShortAnywhereIsNeverApplied) {
     RunHarness run(folder, server.BaseUrl());
     EXPECT_FALSE(run.Run());
     EXPECT_EQ(run.outcome, engine::RunOutcome::Failed);
-    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run.state.status.tag, engine::kMsgCouldNotUpdate);
     EXPECT_EQ(run.BoxCaptions(), std::vector<std::string>{"Error in XML file!"});
-    EXPECT_TRUE(run.startButton.enabled);
+    EXPECT_TRUE(run.state.buttonsEnabled);
     EXPECT_EQ(testing_support::Snapshot(folder), before);  // data.dat included
   }
 }
@@ -661,7 +668,7 @@ TEST_F(FaultyServerRunTest, ANegativeSizeRefusesTheWholeList) {
   EXPECT_FALSE(harness.Run());
   EXPECT_EQ(harness.BoxesText(),
             "Error in XML file!: dir\\b.dat: the size \"-1\" is not a whole number of bytes\n");
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(Requests().size(), 1u);
 }
@@ -737,7 +744,7 @@ TEST_F(FaultyServerRunTest, TimeInABoxDoesNotCountAgainstTheSpeedFloor) {
   EXPECT_FALSE(harness.Run(options));  // the mismatch fails the run, not the transfer
   EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"dir\\b.dat"}) << harness.BoxesText();
   EXPECT_EQ(Local("c.dat"), charlie);
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
 }
 
 // While no bytes arrive the speed falls to nothing, instead of showing the last rate for as long
@@ -753,8 +760,10 @@ TEST_F(FaultyServerRunTest, TheSpeedFallsToNothingDuringAStall) {
     server.AnswerNormally(request, response);
   });
   ASSERT_TRUE(harness.Run()) << harness.BoxesText();
-  const auto& speeds = harness.speed.history;
-  EXPECT_NE(std::find(speeds.begin(), speeds.end(), u"0 B/s"), speeds.end());
+  EXPECT_NE(
+      std::find_if(harness.states.begin(), harness.states.end(),
+                   [](const engine::RunState& s) { return engine::SpeedCaption(s) == u"0 B/s"; }),
+      harness.states.end());
 }
 
 // Every stream is bounded by what the list says of it: its compressed size (when above 0) and
@@ -880,8 +889,8 @@ TEST_F(FaultyServerRunTest, TheDiskIsCheckedForTheDecodedSizesBeforeAnyDownload)
     EXPECT_NE(engine::Utf16ToUtf8(box.details).find(std::to_string(kHuge) + " bytes needed"),
               std::string::npos);
     EXPECT_EQ(faulty.Requests(), std::vector<std::string>{"GET /files.xml"});
-    EXPECT_EQ(run.status.tag, engine::kMsgCouldNotUpdate);
-    EXPECT_TRUE(run.startButton.enabled);
+    EXPECT_EQ(run.state.status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_TRUE(run.state.buttonsEnabled);
     EXPECT_EQ(testing_support::Snapshot(place / "game").size(), 1u);  // the launcher alone
   }
 }
@@ -1040,7 +1049,7 @@ TEST_F(SelfEntryTest, NewLauncherReplacesTheRunningFileAndStartsIt) {
   EXPECT_FALSE(HasPartialFiles(folder));
   EXPECT_FALSE(Exists("a.dat"));  // the new launcher does the rest
   EXPECT_EQ(Requests(), (std::vector<std::string>{"GET /files.xml", "GET /launcher.bz2"}));
-  EXPECT_EQ(harness.startButton.history, std::vector<bool>{false});  // no end steps
+  EXPECT_EQ(harness.ButtonsHistory(), std::vector<bool>{false});  // no end steps
 }
 
 TEST_F(SelfEntryTest, ALauncherThatCannotBeStartedIsReported) {
@@ -1049,8 +1058,8 @@ TEST_F(SelfEntryTest, ALauncherThatCannotBeStartedIsReported) {
   options.restartSucceeds = false;
   EXPECT_FALSE(harness.Run(options));
   EXPECT_EQ(harness.restarts.size(), 1u);
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
-  EXPECT_TRUE(harness.startButton.enabled);  // the end steps ran
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_TRUE(harness.state.buttonsEnabled);  // the end steps ran
   EXPECT_EQ(harness.dialogs.Boxes().size(), 1u);
 }
 
@@ -1074,9 +1083,9 @@ TEST_F(SelfEntryTest, MismatchingLauncherIsNotInstalled) {
   EXPECT_TRUE(harness.restarts.empty());
   EXPECT_EQ(Local("launcher"), "launcher version 1");
   EXPECT_FALSE(HasPartialFiles(folder));
-  EXPECT_EQ(harness.status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness.state.status.tag, engine::kMsgCouldNotUpdate);
   EXPECT_EQ(harness.BoxCaptions(), std::vector<std::string>{"launcher"});  // "Hashes mismatch!"
-  EXPECT_TRUE(harness.startButton.enabled);
+  EXPECT_TRUE(harness.state.buttonsEnabled);
 }
 
 }  // namespace

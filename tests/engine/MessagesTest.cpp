@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/formats/Text.h"
+#include "engine/run/RunStateText.h"
 #include "platform/ExecutableResources.h"
-#include "support/FakeControls.h"
 
 namespace engine {
 namespace {
-
-using testing_support::FakeLabel;
 
 // The texts are the launcher's own; this is the table the build embeds in this test program.
 TEST(Messages, TheEmbeddedTableHoldsBothLanguages) {
@@ -122,51 +120,29 @@ TEST(Messages, FaceNameIsTheTextAfterTheFirstBar) {
   }
 }
 
-TEST(Messages, RenderStatusFollowsTheTag) {
+// The status line as every front end shows it: the message the state names, in the list's
+// language, the file's path after "Downloading " with the single space that ends the entry.
+TEST(Messages, StatusTextFollowsTheTagRule) {
   const StringTable table;
   const struct {
     int base;
-    std::int32_t tag;
-    std::u16string trailing;
-    std::u16string caption;
+    std::int32_t message;
+    std::u16string argument;
+    std::u16string text;
   } cases[] = {
       {kEnglishBase, -4, u"patch\\a.dat", u"Downloading patch\\a.dat"},
       {kPortugueseBase, -4, u"patch\\a.dat", u"Baixando patch\\a.dat"},
       {kEnglishBase, 6, u"ignored", u"You may start the game"},
       {kPortugueseBase, 1, u"", u"Verificando os arquivos..."},
+      {kEnglishBase, 8, u"", u"Downloading updates list"},
+      {kEnglishBase, 0, u"x", u""},  // a line the run cleared
+      {kEnglishBase, 17, u"", u""},  // outside the list: the run raised the error already
+      {kEnglishBase, INT32_MIN, u"", u""},
   };
   for (const auto& c : cases) {
     MessageList list;
     LoadMessages(list, table, c.base);
-    FakeLabel status, download, speed;
-    status.tag = c.tag;
-    RenderStatus(status, download, speed, list, c.trailing);
-    EXPECT_EQ(status.caption, c.caption);
-    for (const FakeLabel* label : {&status, &download, &speed}) {
-      EXPECT_EQ(label->fontName, u"Quattrocento");
-    }
-  }
-}
-
-TEST(Messages, RenderStatusWithTagZeroTouchesNothing) {
-  MessageList list;
-  LoadMessages(list, StringTable(), kEnglishBase);
-  FakeLabel status, download, speed;
-  status.tag = 0;
-  status.caption = u"as before";
-  RenderStatus(status, download, speed, list, u"x");
-  EXPECT_EQ(status.caption, u"as before");
-  EXPECT_EQ(status.fontName, u"design font");
-  EXPECT_EQ(speed.fontName, u"design font");
-}
-
-TEST(Messages, RenderStatusOutsideTheListRaises) {
-  MessageList list;
-  LoadMessages(list, StringTable(), kEnglishBase);
-  for (std::int32_t tag : {17, -17, INT32_MIN}) {
-    FakeLabel status, download, speed;
-    status.tag = tag;
-    EXPECT_THROW(RenderStatus(status, download, speed, list, u""), ListIndexError) << tag;
+    EXPECT_EQ(StatusText(list, c.message, c.argument), c.text) << c.message;
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(ServerStackRunTest, CertificatesThatDoNotVerifyFailAtTheHandshakeAndWrite
     EXPECT_EQ(run->outcome, engine::RunOutcome::Failed);
     // The failed-transfer report of the list: one box naming no file, with the address and the
     // reason in its details.
-    EXPECT_EQ(run->status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(run->state.status.tag, engine::kMsgCouldNotUpdate);
     const auto boxes = run->dialogs.Boxes();
     ASSERT_EQ(boxes.size(), 1u) << run->BoxesText();
     EXPECT_EQ(boxes[0].caption, u"Unable to download...");

@@ -187,8 +187,8 @@ TEST_F(SignedRunTest, OnlyAListThatATrustedKeySignedIsApplied) {
     ASSERT_EQ(harness->dialogs.Boxes().size(), 1u) << harness->BoxesText();
     EXPECT_EQ(harness->dialogs.Boxes()[0].text, c.box);
     EXPECT_EQ(harness->dialogs.Boxes()[0].caption, u"Update Failed");
-    EXPECT_EQ(harness->status.caption, u"Could not update files");
-    EXPECT_TRUE(harness->startButton.enabled) << "the end steps ran";
+    EXPECT_EQ(harness->state.status.shown, engine::kMsgCouldNotUpdate);
+    EXPECT_TRUE(harness->state.buttonsEnabled) << "the end steps ran";
     EXPECT_TRUE(testing_support::Snapshot(dir / folder).empty()) << "nothing was written";
   }
 }

@@ -63,7 +63,10 @@ TEST_F(StopRunTest, WhileABatchIsHalfReceived) {
     }
     server.AnswerNormally(request, response);
   });
-  RunAndStop([&] { return harness.status.caption == u"Downloading b.dat"; });
+  RunAndStop([&] {
+    return harness.state.status.shown == -engine::kMsgDownloading &&
+           harness.state.status.argument == u"b.dat";
+  });
   EXPECT_FALSE(fs::exists(folder / "b.dat"));
 }
 
@@ -91,7 +94,7 @@ TEST_F(StopRunTest, WhileHashingAFileOfGigabytes) {
   std::chrono::steady_clock::time_point checking{};
   RunAndStop(
       [&] {
-        if (harness.status.tag != engine::kMsgCheckingFiles) {
+        if (harness.state.status.tag != engine::kMsgCheckingFiles) {
           return false;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -101,8 +101,8 @@ TEST_F(UpdateRunTest, FreshInstallThenAQuickCheckThatFetchesNothing) {
   files["big/world.pak"] = RandomBytes(11 * 1024 * 1024, 3);  // fetched by a request of its own
   Publish();
   ASSERT_TRUE(harness->Run());
-  EXPECT_EQ(harness->status.tag, engine::kMsgMayStart);
-  EXPECT_EQ(harness->status.caption, u"You may start the game");
+  EXPECT_EQ(harness->state.status.tag, engine::kMsgMayStart);
+  EXPECT_EQ(harness->state.status.shown, engine::kMsgMayStart);
   ExpectInstalled();
   EXPECT_EQ(SavedTimestamp(), timestamp);
   EXPECT_EQ(harness->BoxesText(), "");
@@ -111,21 +111,22 @@ TEST_F(UpdateRunTest, FreshInstallThenAQuickCheckThatFetchesNothing) {
   EXPECT_EQ(requests[0], "GET /files.xml");
   EXPECT_EQ(requests[1], "GET /big/world.pak.bz2");  // large files first
   // Status lines show paths the way this system writes them.
-  const auto& statuses = harness->status.history;
-  EXPECT_NE(std::find(statuses.begin(), statuses.end(), u"Downloading big/world.pak"),
-            statuses.end());
+  const engine::StatusLine downloading{-engine::kMsgDownloading, -engine::kMsgDownloading,
+                                       u"big/world.pak"};
+  EXPECT_NE(std::find_if(harness->states.begin(), harness->states.end(),
+                         [&](const engine::RunState& s) { return s.status == downloading; }),
+            harness->states.end());
   EXPECT_EQ(requests[2], "POST /download.php");
   // The end steps: bars full, labels hidden, buttons handed back.
-  EXPECT_EQ(harness->fileBar.position, 1);
-  EXPECT_EQ(harness->totalBar.max, 1);
-  EXPECT_FALSE(harness->download.visible);
-  EXPECT_FALSE(harness->speed.visible);
-  EXPECT_EQ(harness->startButton.history, (std::vector<bool>{false, true}));
-  EXPECT_TRUE(harness->fullCheckButton.enabled);
+  EXPECT_EQ(harness->state.file.done, 1);
+  EXPECT_EQ(harness->state.overall.total, 1);
+  EXPECT_FALSE(harness->state.progressShown);
+  EXPECT_EQ(harness->ButtonsHistory(), (std::vector<bool>{false, true}));
+  EXPECT_TRUE(harness->state.buttonsEnabled);
 
   ASSERT_TRUE(harness->Run());
-  EXPECT_EQ(harness->status.tag, engine::kMsgUpToDate);
-  EXPECT_EQ(harness->status.caption, u"All files are up to date");
+  EXPECT_EQ(harness->state.status.tag, engine::kMsgUpToDate);
+  EXPECT_EQ(harness->state.status.shown, engine::kMsgUpToDate);
   EXPECT_EQ(NewRequests(), std::vector<std::string>{"GET /files.xml"});
 }
 
@@ -181,7 +182,7 @@ TEST_F(UpdateRunTest, AFileMissingFromTheServerHoldsUpNoOther) {
   EXPECT_NE(details.find("POST " + server->BaseUrl() + "download.php"), std::string::npos)
       << details;
   EXPECT_NE(details.find("Refused \"many\\f7.bz2\": no such file."), std::string::npos) << details;
-  EXPECT_EQ(harness->status.tag, engine::kMsgCouldNotUpdate);
+  EXPECT_EQ(harness->state.status.tag, engine::kMsgCouldNotUpdate);
   for (const auto& [name, bytes] : files) {
     if (name != "many/f7") {
       EXPECT_EQ(Local(name), bytes) << name;
@@ -214,7 +215,7 @@ TEST_F(UpdateRunTest, NewerListForcesAFullCheckAndIsSaved) {
   extraCritical = {"empty"};
   Publish();
   ASSERT_TRUE(harness->Run());
-  EXPECT_EQ(harness->status.tag, engine::kMsgUpToDate);
+  EXPECT_EQ(harness->state.status.tag, engine::kMsgUpToDate);
   EXPECT_EQ(SavedTimestamp(), timestamp);
 }
 
@@ -251,12 +252,12 @@ TEST_F(UpdateRunTest, UnsafeListWritesNothingAndFails) {
     SCOPED_TRACE(list);
     WriteFile(dir / "out/files.xml", list);
     EXPECT_FALSE(harness->Run());
-    EXPECT_EQ(harness->status.tag, engine::kMsgCouldNotUpdate);
+    EXPECT_EQ(harness->state.status.tag, engine::kMsgCouldNotUpdate);
     const auto captions = harness->BoxCaptions();
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.back(), "Error in XML file!");
     EXPECT_TRUE(fs::is_empty(dir / "game"));
-    EXPECT_TRUE(harness->startButton.enabled);
+    EXPECT_TRUE(harness->state.buttonsEnabled);
   }
   EXPECT_FALSE(fs::exists(dir / "escape.dat"));
 }
@@ -276,7 +277,7 @@ TEST_F(UpdateRunTest, LanguageSwitchesDuringARun) {
   };
   ASSERT_TRUE(harness->Run(options)) << harness->BoxesText();
   EXPECT_GT(switches, 0);
-  for (const auto& shown : harness->status.history) {
+  for (const auto& shown : harness->StatusHistory()) {
     bool whole = shown.empty();
     for (int n = 1; n <= 10 && !whole; ++n) {
       whole = shown.starts_with(english[n]) || shown.starts_with(portuguese[n]);
@@ -290,10 +291,10 @@ TEST_F(UpdateRunTest, StatusFollowsTheLanguage) {
   RunOptions options;
   options.language = engine::kPortugueseBase;
   ASSERT_TRUE(harness->Run(options));
-  EXPECT_EQ(harness->status.caption, u"Você já pode iniciar o jogo!");
-  EXPECT_NE(std::find(harness->status.history.begin(), harness->status.history.end(),
+  EXPECT_EQ(harness->StatusCaption(), u"Você já pode iniciar o jogo!");
+  EXPECT_NE(std::find(harness->StatusHistory().begin(), harness->StatusHistory().end(),
                       u"Baixando a lista de atualizações..."),
-            harness->status.history.end());
+            harness->StatusHistory().end());
 }
 
 // download.php takes at most 10,000 names a request: a fresh install of more small files than

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/run/EventLoopUiThread.h"
+#include "engine/run/RunState.h"
 
 namespace {
 
@@ -28,38 +28,47 @@ std::vector<nlohmann::json> ProgressEvents(std::FILE* out) {
   return events;
 }
 
-// The run's calls reach the controls without waiting for the window's thread, so the status of
-// the next phase can be shown before the change of the bars that ended the last phase has
-// settled. That phase's progress must still be told, with the bars where it ended.
-TEST(JsonProgressView, APhaseThatEndsBeforeItsBarsSettledIsStillReported) {
+// A state of the check phase and one of the download phase, as a run applies them.
+engine::RunState Checking(std::int64_t done, std::int64_t total) {
+  engine::RunState state;
+  state.phase = engine::RunPhase::Check;
+  state.status = {engine::kMsgCheckingFiles, engine::kMsgCheckingFiles, u""};
+  state.overall = {done, total};
+  return state;
+}
+engine::RunState Downloading(const std::u16string& path, std::int64_t done, std::int64_t total) {
+  engine::RunState state;
+  state.phase = engine::RunPhase::Download;
+  state.status = {-engine::kMsgDownloading, -engine::kMsgDownloading, path};
+  state.overall = {done, total};
+  return state;
+}
+
+// Each phase is told as it begins, with its bars; the next phase's first state, coming at once,
+// is told too, and the last state of a phase that was held back is told as the phase ends.
+TEST(JsonProgressView, EveryPhaseIsReportedWithItsBars) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   headless::JsonEvents events(out);
   engine::MessageList messages;
   messages.Assign({u"", u"Checking files", u"", u"", u"Downloading "});
-  engine::EventLoopUiThread ui;
-  headless::JsonProgressView view(events, messages, ui);
+  headless::JsonProgressView view(events, messages);
 
-  view.status.SetTag(engine::kMsgCheckingFiles);
-  view.status.SetCaption(u"Checking files");
-  view.totalBar.SetMax(3);
-  view.totalBar.SetPosition(3);
-  // The next phase begins before the window's thread took its next call.
-  view.status.SetTag(-engine::kMsgDownloading);
-  view.status.SetCaption(u"Downloading a.dat");
-  view.totalBar.SetPosition(0);
-  view.totalBar.SetMax(500);
-  ui.ProcessUntil([] { return true; });
+  view.ApplyFields(Checking(0, 3));
+  view.ApplyFields(Checking(3, 3));  // held back: the first was told a moment ago
+  view.ApplyFields(Downloading(u"a.dat", 0, 500));
 
   const auto progress = ProgressEvents(out);
-  ASSERT_EQ(progress.size(), 2u);
+  ASSERT_EQ(progress.size(), 3u);
   EXPECT_EQ(progress[0]["phase"], "check");
-  EXPECT_EQ(progress[0]["received"], 3);
-  EXPECT_EQ(progress[0]["total"], 3);
-  EXPECT_EQ(progress[1]["phase"], "download");
-  EXPECT_EQ(progress[1]["path"], "a.dat");
-  EXPECT_EQ(progress[1]["received"], 0);
-  EXPECT_EQ(progress[1]["total"], 500);
+  EXPECT_EQ(progress[0]["received"], 0);
+  EXPECT_EQ(progress[1]["phase"], "check");
+  EXPECT_EQ(progress[1]["received"], 3);
+  EXPECT_EQ(progress[1]["total"], 3);
+  EXPECT_EQ(progress[2]["phase"], "download");
+  EXPECT_EQ(progress[2]["path"], "a.dat");
+  EXPECT_EQ(progress[2]["received"], 0);
+  EXPECT_EQ(progress[2]["total"], 500);
   std::fclose(out);
 }
 
@@ -71,18 +80,13 @@ TEST(JsonProgressView, APhaseUnderWayIsReportedAtLeastOnceASecond) {
   ASSERT_NE(out, nullptr);
   headless::JsonEvents events(out);
   engine::MessageList messages;
-  messages.Assign({u"", u"Checking files", u"", u"", u"Downloading "});
-  engine::EventLoopUiThread ui;
-  headless::JsonProgressView view(events, messages, ui);
+  messages.Assign({u"", u"Checking files", u"", u"", u"Downloading ", u"", u"", u"All done"});
+  headless::JsonProgressView view(events, messages);
 
   view.Tick(std::chrono::steady_clock::now() + 5s);  // no phase: nothing to say
   EXPECT_TRUE(ProgressEvents(out).empty());
 
-  view.status.SetTag(-engine::kMsgDownloading);
-  view.status.SetCaption(u"Downloading a.dat");
-  view.totalBar.SetMax(500);
-  view.totalBar.SetPosition(200);
-  ui.ProcessUntil([] { return true; });
+  view.ApplyFields(Downloading(u"a.dat", 200, 500));
   ASSERT_EQ(ProgressEvents(out).size(), 1u);
   const auto said = events.LastWritten();
   view.Tick(said + 900ms);  // said something lately
@@ -100,8 +104,9 @@ TEST(JsonProgressView, APhaseUnderWayIsReportedAtLeastOnceASecond) {
   }
   EXPECT_EQ(progress.back()["rate"], 0);
 
-  view.status.SetTag(engine::kMsgUpToDate);  // the phases are over
-  view.status.SetCaption(u"All files are up to date");
+  engine::RunState done = Downloading(u"a.dat", 200, 500);  // the phases are over
+  done.status = {engine::kMsgUpToDate, engine::kMsgUpToDate, u""};
+  view.ApplyFields(done);
   view.Tick(events.LastWritten() + 5s);
   EXPECT_EQ(ProgressEvents(out).size(), 3u);
   std::fclose(out);

@@ -5,6 +5,7 @@
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/EventLoopUiThread.h"
+#include "engine/run/RunStateText.h"
 
 namespace testing_support {
 
@@ -29,21 +30,18 @@ bool RunHarness::Run(const RunOptions& options) {
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), options.language);
 
+  messages_ = &messages;
   {
     engine::EventLoopUiThread ui;
-    engine::Taskbar* taskbar = options.taskbar;
     engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
                                       options.fullCheck ? false : engine::AppSettings.backup,
-                                      options.fullCheck, &status, &download, &speed, &fileBar,
-                                      &totalBar, &startButton, &fullCheckButton, &messages, false,
-                                      false);
+                                      options.fullCheck, this, &messages, false, false);
     settings.clientFolder = folder_;
     settings.startedBySelfReplacement = options.startedBySelfReplacement;
     settings.limits = options.limits;
     settings.trustedKeys = options.trustedKeys;
     settings.trustedKeysFault = options.trustedKeysFault;
-    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, &taskbar, settings,
-                                  ui);
+    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, settings, ui);
     run.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));
     run.SetRestart([this, &options](const std::filesystem::path& path) {
       restarts.push_back(path);
@@ -69,7 +67,28 @@ bool RunHarness::Run(const RunOptions& options) {
                          : std::chrono::steady_clock::duration{};
     outcome = run.Outcome();
   }
+  messages_ = nullptr;
   return outcome == engine::RunOutcome::Succeeded;
+}
+
+void RunHarness::ApplyFields(const engine::RunState& applied) {
+  const engine::StatusLine before = state.status;
+  state = applied;
+  states.push_back(applied);
+  if (messages_ != nullptr && (states.size() == 1 || applied.status.shown != before.shown ||
+                               applied.status.argument != before.argument)) {
+    statusHistory_.push_back(engine::StatusText(*messages_, applied.status));
+  }
+}
+
+std::vector<bool> RunHarness::ButtonsHistory() const {
+  std::vector<bool> history;
+  for (const auto& applied : states) {
+    if (history.empty() || applied.buttonsEnabled != history.back()) {
+      history.push_back(applied.buttonsEnabled);
+    }
+  }
+  return history;
 }
 
 std::vector<std::string> RunHarness::BoxCaptions() const {

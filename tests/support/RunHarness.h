@@ -1,6 +1,7 @@
 #pragma once
-// Runs one real update run in-process: recording controls stand in for the window, the test's
-// own thread is the user-interface thread, and the launcher's folder is a test folder.
+// Runs one real update run in-process: the harness is the run's front end and keeps every state
+// the run applied, the test's own thread is the user-interface thread, and the launcher's folder
+// is a test folder.
 
 #include <chrono>
 #include <filesystem>
@@ -10,72 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/Controls.h"
 #include "engine/formats/Messages.h"
 #include "engine/run/DownloadSettings.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/RunState.h"
+#include "engine/run/RunView.h"
 #include "support/RecordingDialogs.h"
 
 namespace testing_support {
-
-class RecordingLabel final : public engine::Label {
- public:
-  std::u16string Caption() const override { return caption; }
-  void SetCaption(const std::u16string& text) override {
-    caption = text;
-    history.push_back(text);
-  }
-  bool Visible() const override { return visible; }
-  void SetVisible(bool value) override { visible = value; }
-  std::int32_t Tag() const override { return tag; }
-  void SetTag(std::int32_t value) override { tag = value; }
-  void SetFontName(const std::u16string&) override {}
-
-  std::u16string caption;
-  std::vector<std::u16string> history;
-  bool visible = true;
-  std::int32_t tag = 1;
-};
-
-class RecordingBar final : public engine::ProgressBar {
- public:
-  std::int64_t Max() const override { return max; }
-  void SetMax(std::int64_t value) override { max = value; }
-  std::int64_t Position() const override { return position; }
-  void SetPosition(std::int64_t value) override { position = value; }
-
-  std::int64_t max = 100;
-  std::int64_t position = 0;
-};
-
-class RecordingButton final : public engine::Button {
- public:
-  bool Enabled() const override { return enabled; }
-  void SetEnabled(bool value) override {
-    enabled = value;
-    history.push_back(value);
-  }
-
-  bool enabled = false;
-  std::vector<bool> history;
-};
-
-class RecordingTaskbar final : public engine::Taskbar {
- public:
-  void SetProgressState(State state) override {
-    calls.push_back(state == State::Normal ? "normal" : "none");
-  }
-  void SetProgressValue(std::int64_t completed, std::int64_t total) override {
-    calls.push_back(std::to_string(completed) + "/" + std::to_string(total));
-  }
-  std::vector<std::string> calls;
-};
 
 struct RunOptions {
   bool fullCheck = false;
   bool backup = false;
   std::u16string gamePath = u"bin\\game";
-  engine::Taskbar* taskbar = nullptr;
   // The launcher's own file; default <folder>/launcher.
   std::optional<std::filesystem::path> selfExecutable;
   int language = engine::kEnglishBase;
@@ -94,7 +42,7 @@ struct RunOptions {
   std::function<void(engine::MessageList&)> whileRunning;
 };
 
-class RunHarness {
+class RunHarness final : public engine::RunView {
  public:
   // `folder` is the launcher's folder (the client being updated); it is created.
   RunHarness(std::filesystem::path folder, std::string baseUrl);
@@ -102,9 +50,21 @@ class RunHarness {
   // Runs one update to its end. Returns whether it succeeded (message 6 or 7).
   bool Run(const RunOptions& options = {});
 
-  RecordingLabel status, download, speed;
-  RecordingBar fileBar, totalBar;
-  RecordingButton startButton, fullCheckButton;
+  void ApplyFields(const engine::RunState& applied) override;
+  const engine::RunState& Applied() const override { return state; }
+
+  // The state the runs applied last, and every state they applied, in order.
+  engine::RunState state;
+  std::vector<engine::RunState> states;
+  // The status line's text as it stands, and each text it took in turn (in the language the
+  // run's message list had as each state was applied).
+  std::u16string StatusCaption() const {
+    return statusHistory_.empty() ? u"" : statusHistory_.back();
+  }
+  const std::vector<std::u16string>& StatusHistory() const { return statusHistory_; }
+  // Whether the buttons could be pressed: as the first state had it, then at each change.
+  std::vector<bool> ButtonsHistory() const;
+
   RecordingDialogs dialogs;
   std::vector<std::filesystem::path> restarts;  // what the run asked to start in its place
   engine::RunOutcome outcome = engine::RunOutcome::Running;  // how the last run ended
@@ -120,6 +80,8 @@ class RunHarness {
  private:
   std::filesystem::path folder_;
   std::string baseUrl_;
+  const engine::MessageList* messages_ = nullptr;  // while a run goes on
+  std::vector<std::u16string> statusHistory_;
 };
 
 }  // namespace testing_support

@@ -89,6 +89,113 @@ TEST_F(WindowFixture, AnUpdateRunDrivesTheWidgetsToTheirEndState) {
   EXPECT_TRUE(Fg().FullCheckBtn->Enabled());
 }
 
+// The window draws the state a run hands over in the texts the launcher has always shown, in the
+// language the player chose.
+TEST_F(WindowFixture, TheRunsStateIsDrawnInTheLaunchersOwnTexts) {
+  CreateWindows();
+  WaitForRun();
+  auto state = [](engine::RunPhase phase, engine::StatusLine status,
+                  std::optional<engine::Count> bytes, std::optional<double> rate, bool shown) {
+    engine::RunState made;
+    made.phase = phase;
+    made.status = std::move(status);
+    made.bytes = bytes;
+    made.rate = rate;
+    made.progressShown = shown;
+    return made;
+  };
+  const struct {
+    const char* what;
+    bool portuguese;
+    engine::RunState state;
+    QString status, download, speed;
+  } cases[] = {
+      {"the list", false,
+       state(engine::RunPhase::List, {8, 8, u""}, engine::Count{100000, 1200000}, 2.3e6, true),
+       "Downloading updates list", "0.1 MB of 1.2 MB", "2.3 MB/s"},
+      {"a file", false,
+       state(engine::RunPhase::Download, {-4, -4, u"data/a.dat"},
+             engine::Count{12000000, 345000000}, 999, true),
+       "Downloading data/a.dat", "12 MB of 345 MB (3%)", "999 B/s"},
+      {"a file, in Portuguese", true,
+       state(engine::RunPhase::Download, {-4, -4, u"data/a.dat"},
+             engine::Count{1500000000, 3400000000}, std::nullopt, true),
+       "Baixando data/a.dat", "1.5 GB of 3.4 GB (44%)", ""},
+      {"the end", false,
+       state(engine::RunPhase::Done, {6, 6, u""}, std::nullopt, std::nullopt, false),
+       "You may start the game", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.portuguese) {
+      Fg().secondlangBtnClick();
+    } else {
+      Fg().engBtnClick();
+    }
+    Fg().ApplyFields(c.state);
+    EXPECT_EQ(Fg().lblStatus->text(), c.status);
+    EXPECT_EQ(Fg().lblStatus->Tag(), c.state.status.tag);
+    EXPECT_EQ(Fg().downloadStatus->text(), c.download);
+    EXPECT_EQ(Fg().speedStatus->text(), c.speed);
+    EXPECT_EQ(Fg().downloadStatus->isHidden(), !c.state.progressShown);
+    EXPECT_EQ(Fg().speedStatus->isHidden(), !c.state.progressShown);
+  }
+}
+
+// A status the run clears keeps the Tag of the message before it: the line is empty, and a
+// language change shows that message again, in the new language.
+TEST_F(WindowFixture, AClearedStatusComesBackWithALanguageChange) {
+  CreateWindows();
+  WaitForRun();
+  engine::RunState state = Fg().Applied();
+  state.phase = engine::RunPhase::Check;
+  state.status = {1, 1, u""};
+  Fg().ApplyFields(state);
+  EXPECT_EQ(Fg().lblStatus->text(), "Checking files, please wait...");
+  state.status.shown = 0;
+  Fg().ApplyFields(state);
+  EXPECT_EQ(Fg().lblStatus->text(), "");
+  EXPECT_EQ(Fg().lblStatus->Tag(), 1);
+  Fg().secondlangBtnClick();
+  EXPECT_EQ(Fg().lblStatus->text(), "Verificando os arquivos...");
+}
+
+// The taskbar's value is read back from the total bar once its position is set and before its
+// maximum is: when one state moves both, the taskbar still gets the maximum before it.
+TEST_F(WindowFixture, TheTaskbarReadsTheTotalBarBackAfterItsPosition) {
+  class RecordingTaskbar final : public window::Taskbar {
+   public:
+    explicit RecordingTaskbar(std::vector<std::string>& calls) : calls_(calls) {}
+    void SetProgressState(State state) override {
+      calls_.push_back(state == State::Normal ? "normal" : "none");
+    }
+    void SetProgressValue(std::int64_t completed, std::int64_t total) override {
+      calls_.push_back(std::to_string(completed) + "/" + std::to_string(total));
+    }
+
+   private:
+    std::vector<std::string>& calls_;
+  };
+  std::vector<std::string> calls;
+  environment.createTaskbar = [&calls] { return std::make_unique<RecordingTaskbar>(calls); };
+  CreateWindows();
+  WaitForRun();
+  calls.clear();
+  engine::RunState state = Fg().Applied();
+  state.overall = {0, 100};
+  Fg().ApplyFields(state);
+  state.taskbarProgress = true;
+  state.overall = {250, 500};
+  Fg().ApplyFields(state);
+  state.overall = {300, 500};
+  Fg().ApplyFields(state);
+  state.taskbarProgress = false;
+  state.overall = {1, 1};
+  Fg().ApplyFields(state);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"0/1", "250/100", "normal", "300/500", "1/500", "none"}));
+}
+
 // The status line keeps its place from the form, across the upper bar's top rows, and lies above
 // the bar as the form's order has it: its text's lower rows stay on the screen however often a
 // download repaints the bar beneath.
@@ -269,8 +376,9 @@ TEST_F(WindowFixture, LanguageSwitch) {
   };
   // A disabled full-check button shows its disabled picture, an enabled start button its up one.
   Fg().FullCheckBtn->SetEnabled(false);
-  Fg().lblStatus->SetTag(-engine::kMsgDownloading);
-  Fg().lblStatus->setText("Downloading patch\\a.dat");
+  engine::RunState state = Fg().Applied();
+  state.status = {-engine::kMsgDownloading, -engine::kMsgDownloading, u"patch\\a.dat"};
+  Fg().ApplyFields(state);
   Fg().secondlangBtnClick();
   EXPECT_EQ(Fg().lblStatus->text(), "Baixando patch\\a.dat");
   EXPECT_TRUE(shows(Fg().FullCheckBtn, 150));
@@ -284,7 +392,8 @@ TEST_F(WindowFixture, LanguageSwitch) {
   Fg().engBtnClick();
   EXPECT_EQ(Fg().lblStatus->text(), "Downloading patch\\a.dat");
   Fg().FullCheckBtn->SetEnabled(true);
-  Fg().lblStatus->SetTag(engine::kMsgUpToDate);
+  state.status = {engine::kMsgUpToDate, engine::kMsgUpToDate, u""};
+  Fg().ApplyFields(state);
   Fg().secondlangBtnClick();
   EXPECT_EQ(Fg().lblStatus->text(), "Todos os arquivos estão atualizados");
   EXPECT_TRUE(shows(Fg().FullCheckBtn, 151));

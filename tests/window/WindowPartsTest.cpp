@@ -19,6 +19,8 @@
 #include "support/TempDir.h"
 #include "window/BrowserPanel.h"
 #include "window/Fonts.h"
+#include "window/RenderStatus.h"
+#include "window/TLabel.h"
 #ifdef LAUNCHER_BROWSER_MODULE
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -32,6 +34,51 @@
 
 namespace window {
 namespace {
+
+// A language change shows the status again from the label's Tag: the message in the new
+// language, the trailing path after a negative Tag, and the new language's face on the three
+// labels; Tag 0 leaves everything as it is.
+TEST(RenderStatus, ALanguageChangeShowsTheTagsMessageInTheNewLanguage) {
+  const auto resources = platform::ResourceBundle::ReadFromFile(LAUNCHER_EXE);
+  const engine::StringTable table(resources);
+  const struct {
+    int base;
+    std::int32_t tag;
+    std::u16string trailing;
+    std::u16string caption;  // empty: untouched
+  } cases[] = {
+      {engine::kEnglishBase, -4, u"patch\\a.dat", u"Downloading patch\\a.dat"},
+      {engine::kPortugueseBase, -4, u"patch\\a.dat", u"Baixando patch\\a.dat"},
+      {engine::kEnglishBase, 6, u"ignored", u"You may start the game"},
+      {engine::kPortugueseBase, 1, u"", u"Verificando os arquivos..."},
+      {engine::kEnglishBase, 0, u"x", u""},
+  };
+  for (const auto& c : cases) {
+    engine::MessageList list;
+    engine::LoadMessages(list, table, c.base);
+    QWidget form;
+    TLabel status(&form), download(&form), speed(&form);
+    for (TLabel* label : {&status, &download, &speed}) {
+      label->SetFontName(u"design font");
+    }
+    status.SetCaption(u"as before");
+    status.SetTag(c.tag);
+    RenderStatus(status, download, speed, list, c.trailing);
+    const bool touched = !c.caption.empty();
+    EXPECT_EQ(status.Caption(), touched ? c.caption : u"as before") << c.tag;
+    for (const TLabel* label : {&status, &download, &speed}) {
+      EXPECT_EQ(label->font().family(), touched ? "Quattrocento" : "design font") << c.tag;
+    }
+  }
+  engine::MessageList list;
+  engine::LoadMessages(list, table, engine::kEnglishBase);
+  for (std::int32_t tag : {17, -17, INT32_MIN}) {
+    QWidget form;
+    TLabel status(&form), download(&form), speed(&form);
+    status.SetTag(tag);
+    EXPECT_THROW(RenderStatus(status, download, speed, list, u""), engine::ListIndexError) << tag;
+  }
+}
 
 // A font entry that names a font the launcher lacks, or no font at all, ends the start with the
 // box the launcher has always shown; its details, which the terminal prints after the box's
@@ -410,9 +457,9 @@ TEST(UnityTaskbar, SignalsProgressOnTheSessionBus) {
     ASSERT_TRUE(receiver.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry",
                                  "Update", &listener, SLOT(Update(QString, QVariantMap))));
     UnityTaskbar taskbar(sender, "application://Orvane Quillmoor.desktop");
-    taskbar.SetProgressState(engine::Taskbar::State::Normal);
+    taskbar.SetProgressState(Taskbar::State::Normal);
     taskbar.SetProgressValue(25, 100);
-    taskbar.SetProgressState(engine::Taskbar::State::NoProgress);
+    taskbar.SetProgressState(Taskbar::State::NoProgress);
     QElapsedTimer waited;
     waited.start();
     while (listener.updates.size() < 3 && waited.elapsed() < 5000) {

@@ -84,24 +84,4 @@ std::u16string FontResourceName(const MessageList& list) {
   return FontResourceName(list[kMsgFontSpec]);
 }
 
-void RenderStatus(Label& status, Label& download, Label& speed, const MessageList& list,
-                  const std::u16string& trailing) {
-  const std::int32_t tag = status.Tag();
-  if (tag == 0) {
-    return;
-  }
-  if (tag > 0) {
-    status.SetCaption(list[tag]);
-  } else {
-    if (tag == INT32_MIN) {
-      throw ListIndexError(tag);  // -tag would not fit
-    }
-    status.SetCaption(list[-tag] + trailing);
-  }
-  const std::u16string face = FaceName(list);
-  status.SetFontName(face);
-  download.SetFontName(face);
-  speed.SetFontName(face);
-}
-
 }  // namespace engine

@@ -1,6 +1,5 @@
 #pragma once
-// Status messages: the current language's block of the string table, and the rule by which the
-// status label re-renders the message its Tag records.
+// Status messages: the current language's block of the string table.
 //
 // Language blocks start at multiples of 100 (0 English, 100 Portuguese). Entry 0 of a block is
 // the font specification "resource|face"; entries 1 to 10 are the status messages.
@@ -17,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/Controls.h"
 #include "engine/formats/StringTable.h"
 
 namespace engine {
@@ -83,11 +81,5 @@ std::u16string FaceName(const MessageList& list);
 std::u16string FontResourceName(const MessageList& list);
 // The same for a font specification "resource|face" itself.
 std::u16string FontResourceName(const std::u16string& spec);
-
-// Re-renders the status label from its Tag in the list's language: nothing for Tag 0, entry Tag
-// for a positive Tag, entry -Tag followed by `trailing` for a negative one; then the three
-// labels take the list's face name.
-void RenderStatus(Label& status, Label& download, Label& speed, const MessageList& list,
-                  const std::u16string& trailing);
 
 }  // namespace engine

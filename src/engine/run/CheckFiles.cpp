@@ -19,19 +19,23 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   std::vector<File>& files = *files_;
   MoveCriticalFirst(files);
 
+  EnterPhase(RunPhase::Check);
   ShowStatus(kMsgCheckingFiles);
   fields.SetTotalMax(static_cast<std::int64_t>(files.size())).SetTotalPosition(0);
-  Apply();
+  ApplyFields();
 
   std::mutex mutex;
   std::int32_t nextIndex = 0;
   files.push_back(File::EndSentinel());
   const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
+  // The checkers report the entry they take on the state as it stands now: the run's own thread
+  // only waits for them meanwhile.
+  CheckProgress progress(window_, *settings.view, fields);
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
-    workers.push_back(std::make_unique<TCheckerThread>(
-        false, settings.totalBar, &mutex, &nextIndex, &files, fullCheck, window_, boxes_,
-        settings.clientFolder, StopToken(), Signed()));
+    workers.push_back(std::make_unique<TCheckerThread>(false, &progress, &mutex, &nextIndex, &files,
+                                                       fullCheck, boxes_, settings.clientFolder,
+                                                       StopToken(), Signed()));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {
@@ -47,6 +51,7 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   if (Terminated()) {
     return;  // the pool stopped part-way: its marks say nothing
   }
+  fields.SetTotalPosition(static_cast<std::int64_t>(files.size()) - 1);  // the end, as shown
 
   totalSize = 0;
   std::vector<File> remaining;
@@ -61,7 +66,7 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
     files.push_back(File::EndSentinel());
   }
   ClearStatus();
-  Apply();
+  ApplyFields();
 }
 
 }  // namespace engine

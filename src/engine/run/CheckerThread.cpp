@@ -16,18 +16,31 @@ constexpr std::size_t kMostBarSteps = 1000;
 
 }  // namespace
 
-TCheckerThread::TCheckerThread(bool createSuspended, ProgressBar* bar, std::mutex* lock,
+RunState CheckProgress::At(std::int64_t at) const {
+  RunState state = state_;
+  state.overall.done = at;
+  return state;
+}
+
+void CheckProgress::Taken(std::int64_t at) {
+  // The call may run after the check has ended: it holds nothing of the check's own.
+  window_.Post([view = &view_, state = At(at)] { view->ApplyFields(state); });
+}
+
+void CheckProgress::Hashing(std::int64_t at) {
+  window_.Sync([this, state = At(at)] { view_.ApplyFields(state); });
+}
+
+TCheckerThread::TCheckerThread(bool createSuspended, CheckProgress* checkProgress, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
-                               WindowCalls& window, RunBoxes& boxes,
-                               std::filesystem::path clientFolder, std::stop_token runStop,
-                               bool sha256Only)
+                               RunBoxes& boxes, std::filesystem::path clientFolder,
+                               std::stop_token runStop, bool sha256Only)
     : TThread(true),
       fullCheck(full),
       files(list),
       nextIndex(index),
       mutex(lock),
-      progressBar(bar),
-      window_(window),
+      progress(checkProgress),
       boxes_(boxes),
       clientFolder_(std::move(clientFolder)),
       runStop_(std::move(runStop)),
@@ -63,11 +76,10 @@ void TCheckerThread::Check() {
       if (!entry->end) {
         *nextIndex = i + 1;
       }
-      // The bar update carries the position it was queued with, so it never reads this worker
-      // after the pool has destroyed it. The end always reaches the bar.
+      // The end always reaches the bar.
       const std::size_t every = std::max<std::size_t>(1, files->size() / kMostBarSteps);
       if (entry->end || static_cast<std::size_t>(i) % every == 0) {
-        window_.Post([at = position, bar = progressBar] { bar->SetPosition(at); });
+        progress->Taken(position);
       }
     }
     if (entry->end) {
@@ -82,7 +94,7 @@ void TCheckerThread::Check() {
       entry->current = true;
       continue;
     }
-    window_.Sync([this, at = position] { UpdateProgress(at); });
+    progress->Hashing(position);
     if (sha256Only_) {
       Sha256Digest digest{};
       if (entry->sha256 && FileSha256(local, entry->path, digest, boxes_, runStop_) &&

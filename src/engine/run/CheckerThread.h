@@ -10,20 +10,40 @@
 #include <stop_token>
 #include <vector>
 
-#include "engine/formats/Controls.h"
 #include "engine/formats/UpdateList.h"
 #include "engine/run/RunBoxes.h"
+#include "engine/run/RunState.h"
+#include "engine/run/RunView.h"
 #include "engine/run/Thread.h"
 #include "engine/run/WindowCalls.h"
 
 namespace engine {
 
+// How the checkers show where the check stands: the run's state as the check began, with the
+// total bar at the entry taken last. Any checker may call it.
+class CheckProgress {
+ public:
+  CheckProgress(WindowCalls& window, RunView& view, const RunState& state)
+      : window_(window), view_(view), state_(state) {}
+  // Entry `at` was taken: handed over without waiting.
+  void Taken(std::int64_t at);
+  // Entry `at` is about to be hashed: waits until the front end has applied it.
+  void Hashing(std::int64_t at);
+
+ private:
+  RunState At(std::int64_t at) const;
+
+  WindowCalls& window_;
+  RunView& view_;
+  const RunState state_;
+};
+
 class TCheckerThread : public TThread {
  public:
-  TCheckerThread(bool createSuspended, ProgressBar* progressBar, std::mutex* mutex,
-                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck,
-                 WindowCalls& window, RunBoxes& boxes, std::filesystem::path clientFolder,
-                 std::stop_token runStop, bool sha256Only = false);
+  TCheckerThread(bool createSuspended, CheckProgress* progress, std::mutex* mutex,
+                 std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, RunBoxes& boxes,
+                 std::filesystem::path clientFolder, std::stop_token runStop,
+                 bool sha256Only = false);
   ~TCheckerThread() override;
 
   // An error that ended this worker early, for the pool to raise once all have ended.
@@ -35,16 +55,12 @@ class TCheckerThread : public TThread {
  private:
   void Check();
 
-  // On the user-interface thread: the total bar shows the index of the entry taken last.
-  void UpdateProgress(std::int64_t at) { progressBar->SetPosition(at); }
-
   bool fullCheck;
   std::vector<File>* files;
   std::int32_t* nextIndex;
   std::mutex* mutex;
-  ProgressBar* progressBar;
+  CheckProgress* progress;
   std::int64_t position = 0;
-  WindowCalls& window_;
   RunBoxes& boxes_;
   std::filesystem::path clientFolder_;
   std::stop_token runStop_;

@@ -87,9 +87,10 @@ bool TDownloaderThread::DownloadFiles() {
   StreamWriter writer(WriterOptions(), files, *this);
   const WriterInUse inUse(writer_, writer);
   writer.CreateTargetFolders();
+  EnterPhase(RunPhase::Download);
   if (files.empty()) {
     ShowStatus(kMsgUpToDate);
-    Apply();
+    ApplyFields();
     return true;
   }
 
@@ -107,12 +108,13 @@ bool TDownloaderThread::DownloadFiles() {
   if (!RoomOnDisks(files)) {
     return false;
   }
-  SetTaskbarState(Taskbar::State::Normal);
+  fields.taskbarProgress = true;
+  fields.files = Count{0, static_cast<std::int64_t>(files.size()) - 1};  // without the end
 
   writer.Begin(0);
   received = 0;
   fields.SetTotalPosition(0).SetTotalMax(totalSize);
-  Apply();
+  ApplyFields();
   lastTick = Tick();
 
   // Files the server has no stream for, and files that arrived but could not be put in place:
@@ -318,8 +320,9 @@ bool TDownloaderThread::DownloadFiles() {
     ReportFailedRun();
     return false;
   }
+  fields.files.done = fields.files.total;
   ShowStatus(kMsgMayStart);
-  Apply();
+  ApplyFields();
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the window hands to an update run: where to update from, what to update, and the
-// controls and message list the run reports to. The controls and the list belong to the window
+// What a front end hands to an update run: where to update from, what to update, the front end
+// the run reports to and the message list it takes its texts from. Both belong to the front end
 // and outlive the run; the record owns its two strings.
 
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/formats/Branding.h"
-#include "engine/formats/Controls.h"
 #include "engine/formats/Messages.h"
 #include "engine/formats/PublicKey.h"
+#include "engine/run/RunView.h"
 #include "platform/ResourceBundle.h"
 
 namespace engine {
@@ -33,17 +33,11 @@ struct DownloadSettings {
   std::u16string gamePath;
   bool backup = false;
   bool fullCheck = false;
-  Label* statusLabel = nullptr;
-  Label* downloadLabel = nullptr;
-  Label* speedLabel = nullptr;
-  ProgressBar* fileBar = nullptr;
-  ProgressBar* totalBar = nullptr;
-  Button* startButton = nullptr;
-  Button* fullCheckButton = nullptr;
+  RunView* view = nullptr;
   MessageList* messages = nullptr;
   bool skipPeerVerification = false;
   bool skipHostVerification = false;
-  // Beyond the fourteen fields the window always gives:
+  // Beyond the eight fields a front end always gives:
   // The client folder (the launcher's own); the list's paths resolve below it. Empty: the
   // current directory when the run is made.
   std::filesystem::path clientFolder;
@@ -60,21 +54,13 @@ struct DownloadSettings {
   std::string trustedKeysFault;
 
   DownloadSettings(std::u16string baseUrl, std::u16string gamePath, bool backup, bool fullCheck,
-                   Label* statusLabel, Label* downloadLabel, Label* speedLabel,
-                   ProgressBar* fileBar, ProgressBar* totalBar, Button* startButton,
-                   Button* fullCheckButton, MessageList* messages, bool skipPeerVerification,
+                   RunView* view, MessageList* messages, bool skipPeerVerification,
                    bool skipHostVerification)
       : baseUrl(std::move(baseUrl)),
         gamePath(std::move(gamePath)),
         backup(backup),
         fullCheck(fullCheck),
-        statusLabel(statusLabel),
-        downloadLabel(downloadLabel),
-        speedLabel(speedLabel),
-        fileBar(fileBar),
-        totalBar(totalBar),
-        startButton(startButton),
-        fullCheckButton(fullCheckButton),
+        view(view),
         messages(messages),
         skipPeerVerification(skipPeerVerification),
         skipHostVerification(skipHostVerification) {}

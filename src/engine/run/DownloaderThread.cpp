@@ -23,12 +23,10 @@
 namespace engine {
 
 TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTimestamp,
-                                     Taskbar* const* taskbar, const DownloadSettings& copy,
-                                     UiThread& ui)
+                                     const DownloadSettings& copy, UiThread& ui)
     : TThread(true),
       settings(copy),
       savedTimestampRef(savedTimestamp),
-      taskbarRef(taskbar),
       ui_(ui),
       selfExecutable_(platform::ExecutablePath()),
       restart_(&platform::ReplaceProcess) {
@@ -43,7 +41,8 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTi
   LAUNCHER_CHECK(curl_global_init(CURL_GLOBAL_DEFAULT) == 0, "Units\\DownloaderThread", 366);
   tickFrequency = 1000000000;  // steady_clock ticks in nanoseconds
   // Read here, on the window's thread, so that the run need not wait for the window to start.
-  totalMaxShown_ = settings.totalBar->Max();
+  fields = Fields(settings.view->Applied());
+  fields.outcome = RunOutcome::Running;
   if (!createSuspended) {
     Start();
   }
@@ -80,127 +79,70 @@ void TDownloaderThread::Post(std::function<void()> fn) {
   window_.Post(std::move(fn));
 }
 
-void TDownloaderThread::ShowFields(const ShownFields& shown) {
-  const Fields& set = shown.fields;
-  if (shown.tag) {
-    settings.statusLabel->SetTag(*shown.tag);
-  }
-  // The status before the bars: it says which phase their values belong to, and the terminal's
-  // progress view reads the phase from it.
-  if (set.statusSet) {
-    // A status taken from the message list is shown in the language the window has now: the
-    // user may have switched it while the text was on its way.
-    std::u16string text = set.status;
-    if (shown.statusMessage != 0 && settings.messages->Count() > shown.statusMessage) {
-      text = (*settings.messages)[shown.statusMessage] + shown.statusTrailing;
-    }
-    settings.statusLabel->SetCaption(text);
-  }
-  if (set.filePositionSet) {
-    settings.fileBar->SetPosition(set.filePosition);
-  }
-  if (set.fileMaxSet) {
-    settings.fileBar->SetMax(set.fileMax);
-  }
-  if (set.totalPositionSet) {
-    settings.totalBar->SetPosition(set.totalPosition);
-    if (Taskbar* taskbar = *taskbarRef) {
-      taskbar->SetProgressValue(settings.totalBar->Position(), settings.totalBar->Max());
-    }
-  }
-  if (set.totalMaxSet) {
-    settings.totalBar->SetMax(set.totalMax);
-  }
-  if (set.downloadStatusSet) {
-    settings.downloadLabel->SetCaption(set.downloadStatus);
-  }
-  if (set.speedSet) {
-    settings.speedLabel->SetCaption(set.speed);
-  }
-}
-
-void TDownloaderThread::Apply() {
-  // The run goes on while the window shows what it was handed: waiting for each repaint held
+void TDownloaderThread::ApplyFields() {
+  // The run goes on while the front end shows what it was handed: waiting for each repaint held
   // the transfer up by a fifth of a millisecond every time.
-  auto shown = std::make_shared<ShownFields>(
-      ShownFields{fields, std::exchange(pendingTag_, std::nullopt), statusMessage_,
-                  fields.statusSet ? statusTrailing_ : std::u16string()});
-  fields.filePositionSet = fields.fileMaxSet = fields.totalPositionSet = fields.totalMaxSet =
-      fields.statusSet = fields.downloadStatusSet = fields.speedSet = false;
-  Post([this, shown] { ShowFields(*shown); });
+  appliedStatus_ = fields.status;
+  Post([view = settings.view, state = RunState(fields)] { view->ApplyFields(state); });
 }
 
-void TDownloaderThread::ApplyButtons() {
-  Post([this, enabled = buttonsEnabled] {
-    settings.startButton->SetEnabled(enabled);
-    settings.fullCheckButton->SetEnabled(enabled);
-  });
+void TDownloaderThread::SyncFields() {
+  appliedStatus_ = fields.status;
+  Sync([view = settings.view, state = RunState(fields)] { view->ApplyFields(state); });
 }
 
 void TDownloaderThread::ShowStatus(int message, const std::u16string& trailing) {
-  const int index = message < 0 ? -message : message;
-  pendingTag_ = message;
-  statusMessage_ = index;
-  statusTrailing_ = trailing;
-  fields.SetStatus((*settings.messages)[index] + trailing);
+  // The list's index error belongs to the run, as it always has: a table without the message
+  // fails the run here, not the front end that renders it.
+  (void)(*settings.messages)[message < 0 ? -message : message];
+  fields.SetStatus(message, message < 0 ? trailing : std::u16string());
 }
 
 void TDownloaderThread::ClearStatus() {
-  statusMessage_ = 0;
-  fields.SetStatus(u"");
+  fields.ClearStatus();
+}
+
+void TDownloaderThread::EnterPhase(RunPhase phase) {
+  fields.phase = phase;
+  fields.bytes.reset();
 }
 
 void TDownloaderThread::ReportFailedTransfer(const std::u16string& path,
                                              const std::u16string& details) {
-  Sync([this] { settings.statusLabel->SetTag(kMsgCouldNotUpdate); });
+  // The status records message 3 before the box, and shows it once the box is closed.
+  fields.status.tag = kMsgCouldNotUpdate;
+  SyncFields();
   Box(path, u"Unable to download...", DialogIcon::Error,
       details.empty() ? transferFailure_ : details);
   ShowStatus(kMsgCouldNotUpdate);
-  Apply();
+  ApplyFields();
 }
 
 void TDownloaderThread::ReportFailedRun() {
   ShowStatus(kMsgCouldNotUpdate);
-  Apply();
-}
-
-void TDownloaderThread::SetLabelsVisible(bool download, bool speed) {
-  Post([this, download, speed] {
-    settings.downloadLabel->SetVisible(download);
-    settings.speedLabel->SetVisible(speed);
-  });
-}
-
-void TDownloaderThread::SetTaskbarState(Taskbar::State state) {
-  Post([this, state] {
-    if (Taskbar* taskbar = *taskbarRef) {
-      taskbar->SetProgressState(state);
-    }
-  });
+  ApplyFields();
 }
 
 void TDownloaderThread::EndSteps() {
-  SetLabelsVisible(false, false);
+  EnterPhase(RunPhase::Done);
+  fields.progressShown = false;
   fields.SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1);
-  fields.SetDownloadStatus(u"").SetSpeed(u"");
-  Apply();
-  SetTaskbarState(Taskbar::State::NoProgress);
-  buttonsEnabled = true;
-  ApplyButtons();
+  fields.rate.reset();
+  fields.taskbarProgress = false;
+  fields.buttonsEnabled = true;
+  ApplyFields();
 }
 
 void TDownloaderThread::TargetOpened(const File& entry, bool first) {
-  if (first) {
-    SetLabelsVisible(true, true);
-    ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
-    fields.SetFilePosition(0).SetFileMax(entry.size).SetSpeed(u"");
-    Apply();
-    receivedAtLastTick = 0;
-    return;
-  }
-  // Applied with the progress report at the end of the write call.
   ShowStatus(-kMsgDownloading, DisplayPath(entry.path));
   fields.SetFilePosition(0).SetFileMax(entry.size);
+  if (first) {
+    fields.progressShown = true;
+    fields.rate.reset();
+    ApplyFields();
+    receivedAtLastTick = 0;
+  }
+  // Otherwise applied with the progress report at the end of the write call.
 }
 
 void TDownloaderThread::ShowBox(const std::u16string& text, const std::u16string& caption,
@@ -272,11 +214,11 @@ void TDownloaderThread::Execute() {
     }
     // A stop wakes a transfer that waits for the network at once.
     const std::stop_callback wake(StopToken(), [this] { curl_multi_wakeup(curl_->multi()); });
-    SetLabelsVisible(true, true);
-    buttonsEnabled = false;
-    ApplyButtons();
+    EnterPhase(RunPhase::List);
+    fields.progressShown = true;
+    fields.buttonsEnabled = false;
     ShowStatus(kMsgDownloadingList);
-    Apply();
+    ApplyFields();
 
     // The update list.
     url = Utf16ToUtf8(settings.baseUrl) + "files.xml";
@@ -287,9 +229,8 @@ void TDownloaderThread::Execute() {
     curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::ListWriteCallback);
     curl_easy_setopt(curl_->easy(), CURLOPT_HEADERFUNCTION, &TDownloaderThread::HeaderCallback);
     curl_easy_setopt(curl_->easy(), CURLOPT_HEADERDATA, this);
-    SetLabelsVisible(true, true);
-    fields.SetSpeed(u"");
-    Apply();
+    fields.rate.reset();
+    ApplyFields();
     lastTick = Tick();
     bool listFetched = Perform();
     // An error page is no list: a 404 or 500 is a failed transfer like a lost connection.
@@ -310,9 +251,9 @@ void TDownloaderThread::Execute() {
       // refused or failed, and reported; nothing was written
     } else {
       ClearStatus();
-      fields.SetSpeed(u"");
-      SetLabelsVisible(false, false);
-      Apply();
+      fields.rate.reset();
+      fields.progressShown = false;
+      ApplyFields();
 
       // The whole list is read and checked before anything is written.
       ListResult read = ReadUpdateList(std::move(body));
@@ -405,10 +346,17 @@ void TDownloaderThread::Execute() {
     window_.Drain();
   } catch (...) {
   }
-  outcome_ = replaced       ? RunOutcome::Replaced
-             : Terminated() ? RunOutcome::Stopped
-             : succeeded    ? RunOutcome::Succeeded
-                            : RunOutcome::Failed;
+  const RunOutcome outcome = replaced       ? RunOutcome::Replaced
+                             : Terminated() ? RunOutcome::Stopped
+                             : succeeded    ? RunOutcome::Succeeded
+                                            : RunOutcome::Failed;
+  // The front end hears how the run ended, before the run counts as ended.
+  fields.outcome = outcome;
+  try {
+    SyncFields();
+  } catch (...) {
+  }
+  outcome_ = outcome;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // One update run: a worker thread that brings the client folder in line with the server's update
-// list and reports to the window only through Fields, the apply steps and message boxes.
+// list and reports to its front end only through its state (Fields, handed over by ApplyFields)
+// and message boxes.
 //
 // The run's course (Execute) is in DownloaderThread.cpp; its pieces live beside it:
 // Transfer.cpp (libcurl set-up, progress and the speed floor), StreamWriter (decoding into
@@ -17,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/Controls.h"
 #include "engine/formats/ListOrder.h"
 #include "engine/formats/SignedList.h"
 #include "engine/formats/UpdateList.h"
 #include "engine/run/DownloadSettings.h"
 #include "engine/run/Fields.h"
 #include "engine/run/RunBoxes.h"
+#include "engine/run/RunState.h"
 #include "engine/run/StreamWriter.h"
 #include "engine/run/Thread.h"
 #include "engine/run/UiThread.h"
@@ -37,21 +38,13 @@ struct CurlSession;
 // own (DownloadSettings::applicationTitle).
 inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
 
-// How a run ended; the window, the terminal mode and the tests all read this.
-enum class RunOutcome {
-  Running,    // not ended yet
-  Succeeded,  // the client is up to date ("You may start the game", "All files are up to date")
-  Failed,     // anything else that ended the run
-  Stopped,    // asked to stop (window closed, Ctrl-C) before it ended
-  Replaced,   // the launcher was replaced and the new one started in its place
-};
-
 class TDownloaderThread : public TThread, private StreamWriter::Events {
  public:
-  // Copies the settings. A base address that does not end with "/" shows its box and ends the
-  // process with exit code 1. `ui` carries every control change to the user-interface thread.
+  // Copies the settings; the run's state continues from what the front end shows. A base address
+  // that does not end with "/" shows its box and ends the process with exit code 1. `ui` carries
+  // every state the run applies to the user-interface thread.
   TDownloaderThread(bool createSuspended, std::int64_t* savedTimestampRef,
-                    Taskbar* const* taskbarRef, const DownloadSettings& settings, UiThread& ui);
+                    const DownloadSettings& settings, UiThread& ui);
   // Asks a running run to stop and waits for it, serving its calls to the user-interface
   // thread meanwhile. A stop takes effect within moments whatever the run is doing, and leaves
   // no temporary file behind.
@@ -73,15 +66,6 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
  private:
   enum class SelfOutcome { Current, DownloadFailed, Replaced };
 
-  // What one apply hands to the window: the fields set since the one before, and the message
-  // the status came from.
-  struct ShownFields {
-    Fields fields;
-    std::optional<std::int32_t> tag;
-    int statusMessage = 0;
-    std::u16string statusTrailing;
-  };
-
   // Reporting. Every wait for the window goes through Sync or Box, which keep the time it took
   // out of the speed floor's measure.
   void Sync(const std::function<void()>& fn);
@@ -90,17 +74,20 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   void Post(std::function<void()> fn);
   void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
            const std::u16string& details = {});
-  void ShowFields(const ShownFields& shown);  // on the window's thread
-  void ApplyButtons();
-  void Apply();  // the fields set since the last apply, through Post
+  // Hands the state to the front end without waiting for it (through Post).
+  void ApplyFields();
+  // The same, waiting until the front end has applied it.
+  void SyncFields();
+  // Status message `message` (negative: followed by `trailing`). A message the list does not
+  // hold raises the list's index error here, on the run's thread.
   void ShowStatus(int message, const std::u16string& trailing = {});
   void ClearStatus();
+  // A new stretch of the run: its bars and labels start anew.
+  void EnterPhase(RunPhase phase);
   // The failed-transfer report; its details say what went wrong (the last transfer's failure
   // when none are given).
   void ReportFailedTransfer(const std::u16string& path, const std::u16string& details = {});
   void ReportFailedRun();  // status 3 after a failure that was explained already
-  void SetLabelsVisible(bool download, bool speed);
-  void SetTaskbarState(Taskbar::State state);
   void EndSteps();
 
   // Stream writer events.
@@ -161,31 +148,26 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
 
   DownloadSettings settings;
   std::int64_t* savedTimestampRef;
-  Taskbar* const* taskbarRef;
   std::int64_t lastTick = 0;
   std::int64_t lastProgressApply_ = 0;  // Tick of the last apply of download progress
   std::int64_t nowTick = 0;
   std::int64_t tickFrequency = 0;
-  bool buttonsEnabled = false;
   std::string url;
   std::string body;
   std::int64_t received = 0;
   std::int64_t totalSize = 0;
   std::int64_t receivedAtLastTick = 0;
   Fields fields;
+  StatusLine appliedStatus_;  // the status as the last apply handed it over
 
   UiThread& ui_;
-  WindowCalls window_{ui_};                 // every call of the run and its checkers to the window
-  RunBoxes boxes_{StopToken()};             // every box of the run and its checkers
-  std::unique_ptr<CurlSession> curl_;       // while Execute runs
-  std::vector<File>* files_ = nullptr;      // the list Execute works on
-  StreamWriter* writer_ = nullptr;          // the writer of the transfer under way
-  std::optional<std::int32_t> pendingTag_;  // reaches lblStatus with the next apply
-  int statusMessage_ = 0;                   // message the status text came from (Tag), 0 none
-  std::u16string statusTrailing_;
-  std::int64_t totalMaxShown_ = 0;    // total bar's maximum as last applied
-  std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
-  std::u16string transferFailure_;    // what went wrong in the last failed transfer
+  WindowCalls window_{ui_};             // every call of the run and its checkers to the window
+  RunBoxes boxes_{StopToken()};         // every box of the run and its checkers
+  std::unique_ptr<CurlSession> curl_;   // while Execute runs
+  std::vector<File>* files_ = nullptr;  // the list Execute works on
+  StreamWriter* writer_ = nullptr;      // the writer of the transfer under way
+  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
+  std::u16string transferFailure_;      // what went wrong in the last failed transfer
   // The answer of the last transfer of streams when it held no stream: its first bytes (the
   // server's words), and its HTTP status.
   bool keepingAnswer_ = false;

@@ -1,46 +1,38 @@
 #include "engine/run/Fields.h"
 
+#include <utility>
+
 namespace engine {
 
 Fields& Fields::SetFilePosition(std::int64_t value) {
-  filePosition = value;
-  filePositionSet = true;
+  file.done = value;
   return *this;
 }
 
 Fields& Fields::SetFileMax(std::int64_t value) {
-  fileMax = value;
-  fileMaxSet = true;
+  file.total = value;
   return *this;
 }
 
 Fields& Fields::SetTotalPosition(std::int64_t value) {
-  totalPosition = value;
-  totalPositionSet = true;
+  overall.done = value;
   return *this;
 }
 
 Fields& Fields::SetTotalMax(std::int64_t value) {
-  totalMax = value;
-  totalMaxSet = true;
+  overall.total = value;
   return *this;
 }
 
-Fields& Fields::SetStatus(std::u16string text) {
-  status = std::move(text);
-  statusSet = true;
+Fields& Fields::SetStatus(std::int32_t message, std::u16string argument) {
+  status.tag = message;
+  status.shown = message;
+  status.argument = std::move(argument);
   return *this;
 }
 
-Fields& Fields::SetDownloadStatus(std::u16string text) {
-  downloadStatus = std::move(text);
-  downloadStatusSet = true;
-  return *this;
-}
-
-Fields& Fields::SetSpeed(std::u16string text) {
-  speed = std::move(text);
-  speedSet = true;
+Fields& Fields::ClearStatus() {
+  status.shown = 0;
   return *this;
 }
 

@@ -1,35 +1,28 @@
 #pragma once
-// A run's pending changes for the window's labels and bars. The run's thread sets them; the
-// apply step (on the user-interface thread) hands each raised one to its control.
+// The run's state as its own thread builds it between applies: a RunState with the setters that
+// the run's code chains. ApplyFields hands a copy of it to the front end; only the run's thread
+// touches the record itself.
 
 #include <cstdint>
 #include <string>
 
+#include "engine/run/RunState.h"
+
 namespace engine {
 
-struct Fields {
-  std::int64_t filePosition = 0;
-  std::int64_t fileMax = 0;
-  std::int64_t totalPosition = 0;
-  std::int64_t totalMax = 0;
-  std::u16string status;
-  std::u16string downloadStatus;
-  std::u16string speed;
-  bool filePositionSet = false;
-  bool totalPositionSet = false;
-  bool fileMaxSet = false;
-  bool totalMaxSet = false;
-  bool statusSet = false;
-  bool downloadStatusSet = false;
-  bool speedSet = false;
+struct Fields : RunState {
+  Fields() = default;
+  explicit Fields(const RunState& state) : RunState(state) {}
 
   Fields& SetFilePosition(std::int64_t value);
   Fields& SetFileMax(std::int64_t value);
   Fields& SetTotalPosition(std::int64_t value);
   Fields& SetTotalMax(std::int64_t value);
-  Fields& SetStatus(std::u16string text);
-  Fields& SetDownloadStatus(std::u16string text);
-  Fields& SetSpeed(std::u16string text);
+  // Status message `message` (Tag rule: negative for the message followed by `argument`); the
+  // status line shows it and records it.
+  Fields& SetStatus(std::int32_t message, std::u16string argument = {});
+  // An empty status line that still records the message before it.
+  Fields& ClearStatus();
 };
 
 }  // namespace engine

@@ -53,8 +53,9 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
         u"Warning", DialogIcon::Warning);
     return SelfOutcome::Current;
   }
+  EnterPhase(RunPhase::Self);
   ShowStatus(-kMsgDownloading, DisplayPath(self.path));
-  Apply();
+  ApplyFields();
 
   std::vector<File> entries;
   entries.emplace_back(false, true, self.path, self.hash.c_str(), self.size);

@@ -40,6 +40,7 @@ std::size_t TDownloaderThread::SignatureWriteCallback(char* data, std::size_t si
 }
 
 TDownloaderThread::SignatureFetch TDownloaderThread::FetchSignatureFile() {
+  fields.phase = RunPhase::Signature;  // the list's status, bars and labels stay
   url += ".sig";
   signatureFile_.clear();
   SetCommonOptions();

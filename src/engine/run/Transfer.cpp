@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "engine/formats/ProgressText.h"
 #include "engine/formats/Text.h"
 #include "engine/run/CertificateStore.h"
 #include "engine/run/CurlSession.h"
@@ -230,8 +229,7 @@ std::size_t TDownloaderThread::HeaderCallback(char* data, std::size_t size, std:
       long long length = 0;
       if (std::sscanf(line.c_str() + line.find(':') + 1, "%lld", &length) == 1) {
         run->fields.SetFilePosition(0).SetFileMax(length).SetTotalPosition(0).SetTotalMax(length);
-        run->totalMaxShown_ = length;
-        run->Apply();
+        run->ApplyFields();
       }
     }
     return n;
@@ -256,14 +254,15 @@ std::size_t TDownloaderThread::ListWriteCallback(char* data, std::size_t size, s
     }
     run->body.append(data, n);
     const auto length = static_cast<std::int64_t>(run->body.size());
-    run->fields.SetDownloadStatus(Utf8ToUtf16(ListDownloadText(length, run->totalMaxShown_)));
+    // Of the length the header announced, or without one, of the bar's maximum as it stands.
+    run->fields.bytes = Count{length, run->fields.overall.total};
     run->fields.SetFilePosition(length).SetTotalPosition(length);
     run->nowTick = run->Tick();
     const double seconds =
         static_cast<double>(run->nowTick - run->lastTick) / static_cast<double>(run->tickFrequency);
     const double rate = seconds > 0 ? static_cast<double>(length) / seconds : 0;
-    run->fields.SetSpeed(Utf8ToUtf16(FormatRate(rate)));
-    run->Apply();
+    run->fields.rate = rate;
+    run->ApplyFields();
     run->HoldToSpeedLimit(n);
     return n;
   } catch (...) {
@@ -339,22 +338,27 @@ void TDownloaderThread::ShowStalledSpeed() {
 void TDownloaderThread::ReportDownloadProgress(std::int64_t n) {
   received += n;
   fields.SetTotalPosition(received).SetFilePosition(writer_->ConsumedOfCurrent());
-  fields.SetDownloadStatus(Utf8ToUtf16(DownloadText(received, totalSize)));
+  fields.bytes = Count{received, totalSize};
+  if (fields.phase == RunPhase::Download) {
+    fields.files.done = static_cast<std::int64_t>(writer_->Current());
+  }
   nowTick = Tick();
+  bool measured = false;
   if (nowTick - lastTick > tickFrequency) {
     const double seconds =
         static_cast<double>(nowTick - lastTick) / static_cast<double>(tickFrequency);
-    fields.SetSpeed(
-        Utf8ToUtf16(FormatRate(static_cast<double>(received - receivedAtLastTick) / seconds)));
+    fields.rate = static_cast<double>(received - receivedAtLastTick) / seconds;
     lastTick = nowTick;
     receivedAtLastTick = received;
+    measured = true;
   }
-  if (!fields.statusSet && !fields.speedSet &&
-      nowTick - lastProgressApply_ < kProgressApplyNanoseconds) {
+  // A new file's status and a new speed never wait; the bars alone do.
+  const bool news = fields.status != appliedStatus_ || measured;
+  if (!news && nowTick - lastProgressApply_ < kProgressApplyNanoseconds) {
     return;  // the next apply takes these fields along
   }
   lastProgressApply_ = nowTick;
-  Apply();
+  ApplyFields();
 }
 
 }  // namespace engine
