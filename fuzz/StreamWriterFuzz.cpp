@@ -40,8 +40,7 @@ const std::vector<Listed>& Client() {
 class Silent final : public engine::StreamWriter::Events, public engine::Dialogs {
  public:
   void TargetOpened(const engine::File&, bool) override {}
-  void ShowBox(const std::u16string&, const std::u16string&, engine::DialogIcon,
-               const std::u16string&) override {}
+  void ShowProblem(const engine::RunProblem&) override {}
   void ShowMessageBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {}
 };
 

@@ -17,8 +17,10 @@ constexpr int kBarWidth = 30;
 }  // namespace
 
 ConsoleView::ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
-                         std::function<void()> closed)
-    : out_(out, std::move(closed)), messages_(messages), terminal_(terminal) {}
+                         std::u16string applicationTitle, std::function<void()> closed)
+    : TerminalFrontEnd(messages, std::move(applicationTitle)),
+      out_(out, std::move(closed)),
+      terminal_(terminal) {}
 
 void ConsoleView::Render(const engine::RunState& before, const engine::RunState& now) {
   if (now.status != before.status) {

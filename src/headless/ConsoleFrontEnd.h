@@ -19,7 +19,7 @@ class ConsoleView final : public TerminalFrontEnd {
   // `messages` is the list the status lines are taken from; `closed` runs once when the reader
   // of `out` has gone (see Output).
   ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
-              std::function<void()> closed = {});
+              std::u16string applicationTitle, std::function<void()> closed = {});
 
   // Ends the progress line.
   void Finish() override;
@@ -32,7 +32,6 @@ class ConsoleView final : public TerminalFrontEnd {
   std::string ProgressLine(const engine::RunState& now) const;
 
   Output out_;
-  const engine::MessageList& messages_;
   bool terminal_;
   bool progressShown_ = false;
   std::u16string lastStatus_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/formats/Branding.h"
 #include "engine/formats/Messages.h"
 #include "headless/JsonEvents.h"
 #include "headless/TerminalFrontEnd.h"
@@ -22,8 +23,9 @@ namespace headless {
 class JsonProgressView final : public TerminalFrontEnd {
  public:
   // `messages` is the list the run takes its status texts from.
-  JsonProgressView(JsonEvents& events, const engine::MessageList& messages)
-      : events_(events), messages_(messages) {}
+  JsonProgressView(JsonEvents& events, const engine::MessageList& messages,
+                   std::u16string applicationTitle = std::u16string(engine::kDefaultProductName))
+      : TerminalFrontEnd(messages, std::move(applicationTitle)), events_(events) {}
 
   // A progress event when a phase is under way and no event went out for a second.
   void Tick(std::chrono::steady_clock::time_point now) override;
@@ -41,7 +43,6 @@ class JsonProgressView final : public TerminalFrontEnd {
   std::int64_t Rate(std::chrono::steady_clock::time_point now, std::int64_t received);
 
   JsonEvents& events_;
-  const engine::MessageList& messages_;
   std::u16string lastStatus_;
   Phase phase_ = Phase::None;
   bool phaseReported_ = false;

@@ -78,12 +78,16 @@ int RunHeadless(const HeadlessOptions& options) {
   engine::EventLoopUiThread ui;
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), engine::kEnglishBase);
+  // The caption of the standard error report.
+  std::u16string title =
+      engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
   std::unique_ptr<TerminalFrontEnd> frontEnd;
   if (options.progress == ProgressStyle::Json) {
-    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages);
+    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages, std::move(title));
   } else {
-    frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar,
-                                             messages, [&stops] { stops.Request(); });
+    frontEnd =
+        std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar, messages,
+                                      std::move(title), [&stops] { stops.Request(); });
   }
   TerminalFrontEnd& view = *frontEnd;
   engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
@@ -91,8 +95,6 @@ int RunHeadless(const HeadlessOptions& options) {
                                     &view, &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0,
                                     LAUNCHER_SKIP_HOST_VERIFICATION != 0);
   settings.clientFolder = engine::LauncherFolder();
-  settings.applicationTitle =
-      engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
   settings.startedBySelfReplacement = options.startedBySelfReplacement;
   settings.limits.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
   engine::LoadTrustedKeys(settings, platform::ExecutableResources());

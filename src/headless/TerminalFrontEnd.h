@@ -6,6 +6,11 @@
 #include <chrono>
 #include <utility>
 
+#include <string>
+
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Messages.h"
+#include "engine/run/ProblemText.h"
 #include "engine/run/RunState.h"
 #include "engine/run/RunView.h"
 
@@ -13,7 +18,10 @@ namespace headless {
 
 class TerminalFrontEnd : public engine::RunView {
  public:
-  TerminalFrontEnd() = default;
+  // `messages` is the list the run takes its texts from; `applicationTitle` the caption of the
+  // standard error report.
+  TerminalFrontEnd(const engine::MessageList& messages, std::u16string applicationTitle)
+      : messages_(messages), applicationTitle_(std::move(applicationTitle)) {}
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
@@ -22,6 +30,14 @@ class TerminalFrontEnd : public engine::RunView {
     Render(before, applied_);
   }
   const engine::RunState& Applied() const final { return applied_; }
+  // A box is a "caption: text" line on stderr, or an error event.
+  void ShowProblem(const engine::RunProblem& problem) final {
+    engine::ShowProblem(problem, messages_, applicationTitle_);
+  }
+  void RecordProblem(const engine::RunProblem& problem) final {
+    engine::RecordProblem(problem, messages_, applicationTitle_);
+  }
+  bool BoxesWait() const final { return engine::BoxesWaitForThePlayer(); }
 
   // Now and then while the run goes on (every tenth of a second or so), on the user-interface
   // thread.
@@ -32,7 +48,10 @@ class TerminalFrontEnd : public engine::RunView {
  protected:
   virtual void Render(const engine::RunState& before, const engine::RunState& now) = 0;
 
+  const engine::MessageList& messages_;
+
  private:
+  std::u16string applicationTitle_;
   engine::RunState applied_;
 };
 

@@ -542,8 +542,6 @@ void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
   settings.clientFolder = environment_.folder;
   settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
   settings.limits.speedLimitBytesPerSecond = environment_.speedLimitBytesPerSecond;
-  settings.applicationTitle =
-      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName);
   engine::LoadTrustedKeys(settings, *environment_.resources);
   auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
                                                          settings, *environment_.ui);

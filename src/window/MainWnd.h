@@ -22,6 +22,7 @@
 #include "components/ALProgressBar.h"
 #include "components/ImgBtn.h"
 #include "components/PngPack.h"
+#include "engine/formats/Dialogs.h"
 #include "engine/formats/Messages.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/RunState.h"
@@ -108,6 +109,10 @@ class TMainForm final : public QWidget, public engine::RunView {
   // it changed since the state before.
   void ApplyFields(const engine::RunState& state) override;
   const engine::RunState& Applied() const override { return applied_; }
+  // A run's problems, as the boxes the launcher has always shown.
+  void ShowProblem(const engine::RunProblem& problem) override;
+  void RecordProblem(const engine::RunProblem& problem) override;
+  bool BoxesWait() const override { return engine::BoxesWaitForThePlayer(); }
 
   void CloseBtnClick();
   void MinBtnClick();

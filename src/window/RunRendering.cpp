@@ -5,6 +5,9 @@
 
 #include <utility>
 
+#include "engine/formats/Branding.h"
+#include "engine/formats/Settings.h"
+#include "engine/run/ProblemText.h"
 #include "engine/run/RunStateText.h"
 #include "window/MainWnd.h"
 
@@ -54,6 +57,18 @@ void TMainForm::ApplyFields(const engine::RunState& state) {
     StartBtn->SetEnabled(state.buttonsEnabled);
     FullCheckBtn->SetEnabled(state.buttonsEnabled);
   }
+}
+
+void TMainForm::ShowProblem(const engine::RunProblem& problem) {
+  engine::ShowProblem(
+      problem, messages,
+      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
+}
+
+void TMainForm::RecordProblem(const engine::RunProblem& problem) {
+  engine::RecordProblem(
+      problem, messages,
+      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
 }
 
 }  // namespace window

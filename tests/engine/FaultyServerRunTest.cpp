@@ -455,7 +455,7 @@ TEST_F(FaultyServerRunTest, AListWithoutAUsableTimestampEndsTheRunWithTheConvers
     ASSERT_EQ(run.dialogs.Boxes().size(), 1u) << run.BoxesText();
     const auto box = run.dialogs.Boxes()[0];
     EXPECT_EQ(box.text, c.message);
-    EXPECT_EQ(box.caption, engine::kApplicationTitle);
+    EXPECT_EQ(box.caption, engine::kDefaultProductName);
     EXPECT_NE(engine::Utf16ToUtf8(box.details).find(server.BaseUrl() + "files.xml"),
               std::string::npos)
         << engine::Utf16ToUtf8(box.details);

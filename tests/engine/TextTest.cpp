@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RecordingDialogs.h"
-
 namespace engine {
 namespace {
-
-using testing_support::RecordingDialogs;
 
 TEST(Text, ConvertsBetweenUtf8AndUtf16) {
   const struct {
@@ -43,7 +39,7 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");  // unpaired surrogate
 }
 
-TEST(Text, CappedConversionsWarnWithTheSourceText) {
+TEST(Text, CappedConversionsSayWhenTheyCut) {
   const struct {
     const char* what;
     std::string utf8;
@@ -57,17 +53,10 @@ TEST(Text, CappedConversionsWarnWithTheSourceText) {
       {"pair at the cap", std::string(4094, 'a') + "\xF0\x9F\x98\x80", 4094, true},
   };
   for (const auto& c : cases) {
-    RecordingDialogs dialogs;
-    const std::u16string result = FromUtf8(c.utf8);
-    EXPECT_EQ(result.size(), c.units) << c.what;
-    EXPECT_EQ(result, Utf8ToUtf16(c.utf8).substr(0, c.units)) << c.what;
-    const auto boxes = dialogs.Boxes();
-    ASSERT_EQ(boxes.size(), c.warns ? 1u : 0u) << c.what;
-    if (c.warns) {
-      EXPECT_EQ(boxes[0].text, u"Too long: \"" + Utf8ToUtf16(c.utf8) + u"\"");
-      EXPECT_EQ(boxes[0].caption, u"Warning");
-      EXPECT_EQ(boxes[0].icon, DialogIcon::Warning);
-    }
+    const auto result = FromUtf8(c.utf8);
+    EXPECT_EQ(result.text.size(), c.units) << c.what;
+    EXPECT_EQ(result.text, Utf8ToUtf16(c.utf8).substr(0, c.units)) << c.what;
+    EXPECT_EQ(result.tooLong, c.warns) << c.what;
   }
 }
 
@@ -84,11 +73,10 @@ TEST(Text, ToUtf8CutsOnlyBetweenCharacters) {
       {"2,000 three-byte characters", std::u16string(2000, u'日'), 4095, true},
   };
   for (const auto& c : cases) {
-    RecordingDialogs dialogs;
-    const std::string result = ToUtf8(c.utf16);
-    EXPECT_EQ(result.size(), c.bytes) << c.what;
-    EXPECT_TRUE(IsValidUtf8(result)) << c.what;
-    EXPECT_EQ(dialogs.Boxes().size(), c.warns ? 1u : 0u) << c.what;
+    const auto result = ToUtf8(c.utf16);
+    EXPECT_EQ(result.text.size(), c.bytes) << c.what;
+    EXPECT_TRUE(IsValidUtf8(result.text)) << c.what;
+    EXPECT_EQ(result.tooLong, c.warns) << c.what;
   }
 }
 

@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "engine/formats/Text.h"
-#include "support/RecordingDialogs.h"
 
 namespace engine {
 namespace {
-
-using testing_support::RecordingDialogs;
 
 constexpr const char* kHash = "0123456789abcdef0123456789abcdef";
 constexpr std::array<std::uint8_t, 16> kHashBytes = {
@@ -20,16 +17,16 @@ constexpr std::array<std::uint8_t, 16> kHashBytes = {
 
 struct Parsed {
   ListResult result;
-  std::vector<testing_support::ShownBox> boxes;
+  std::vector<std::u16string> tooLong;  // paths that were cut, whole
 
   const UpdateList& list() const { return result->list; }
   const std::vector<File>& files() const { return result->files; }
 };
 
 Parsed Parse(std::string body) {
-  RecordingDialogs dialogs;
-  ListResult result = ParseUpdateList(std::move(body));
-  return Parsed{std::move(result), dialogs.Boxes()};
+  std::vector<std::u16string> tooLong;
+  ListResult result = ParseUpdateList(std::move(body), &tooLong);
+  return Parsed{std::move(result), std::move(tooLong)};
 }
 
 TEST(UpdateList, ReadsHeaderSelfAndEntriesInDocumentOrder) {
@@ -44,7 +41,7 @@ TEST(UpdateList, ReadsHeaderSelfAndEntriesInDocumentOrder) {
       "once=\"\"><nested path=\"x\"/></file>\n"
       "</files>");
   ASSERT_TRUE(parsed.result.HasValue()) << Utf16ToUtf8(parsed.result.Error().message);
-  EXPECT_TRUE(parsed.boxes.empty());
+  EXPECT_TRUE(parsed.tooLong.empty());
   EXPECT_EQ(parsed.list().timestamp, 255u);
   ASSERT_TRUE(parsed.list().self);
   EXPECT_EQ(parsed.list().self->path, u"launcher.exe");
@@ -276,7 +273,7 @@ TEST(UpdateList, EmptyRootFailsTheConversionOfBareHexPrefixWithoutABox) {
   ASSERT_FALSE(parsed.result.HasValue());
   EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Timestamp);
   EXPECT_EQ(parsed.result.Error().message, u"'0x' is not a valid integer value");
-  EXPECT_TRUE(parsed.boxes.empty());
+  EXPECT_TRUE(parsed.tooLong.empty());
 }
 
 // A list cut short anywhere before the root's end tag (a dropped connection, a proxy) is never
@@ -296,7 +293,7 @@ TEST(UpdateList, EveryCutBeforeTheEndOfTheRootIsAnError) {
     const auto parsed = Parse(list.substr(0, cut));
     ASSERT_FALSE(parsed.result.HasValue()) << "cut at " << cut;
     EXPECT_EQ(parsed.result.Error().kind, ListError::Kind::Malformed) << "cut at " << cut;
-    EXPECT_TRUE(parsed.boxes.empty()) << "cut at " << cut;  // the run shows the one box
+    EXPECT_TRUE(parsed.tooLong.empty()) << "cut at " << cut;
   }
 }
 
@@ -326,7 +323,7 @@ TEST(UpdateList, BodyEndsAtItsFirstZeroByte) {
   const std::string body("<r><h timestamp='3'/></r>\0<garbage", 35);
   const auto parsed = Parse(body);
   ASSERT_TRUE(parsed.result.HasValue());
-  EXPECT_TRUE(parsed.boxes.empty());
+  EXPECT_TRUE(parsed.tooLong.empty());
   EXPECT_EQ(parsed.list().timestamp, 3u);
 }
 
@@ -337,9 +334,7 @@ TEST(UpdateList, OverlongPathWarnsAndKeepsTheFirst4095Units) {
   ASSERT_TRUE(parsed.result.HasValue());
   ASSERT_EQ(parsed.files().size(), 1u);
   EXPECT_EQ(parsed.files()[0].path, std::u16string(4095, u'p'));
-  ASSERT_EQ(parsed.boxes.size(), 1u);
-  EXPECT_EQ(parsed.boxes[0].caption, u"Warning");
-  EXPECT_EQ(parsed.boxes[0].text, u"Too long: \"" + Utf8ToUtf16(path) + u"\"");
+  EXPECT_EQ(parsed.tooLong, std::vector<std::u16string>{Utf8ToUtf16(path)});
 }
 
 TEST(UpdateList, TimestampsOrderAsDoubles) {

@@ -1,10 +1,12 @@
 #include "support/RunHarness.h"
 
+#include "engine/formats/Branding.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/SettingsRecord.h"
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/EventLoopUiThread.h"
+#include "engine/run/ProblemText.h"
 #include "engine/run/RunStateText.h"
 
 namespace testing_support {
@@ -79,6 +81,16 @@ void RunHarness::ApplyFields(const engine::RunState& applied) {
                                applied.status.argument != before.argument)) {
     statusHistory_.push_back(engine::StatusText(*messages_, applied.status));
   }
+}
+
+void RunHarness::ShowProblem(const engine::RunProblem& problem) {
+  problems.push_back(problem);
+  engine::ShowProblem(problem, *messages_, std::u16string(engine::kDefaultProductName));
+}
+
+void RunHarness::RecordProblem(const engine::RunProblem& problem) {
+  problems.push_back(problem);
+  engine::RecordProblem(problem, *messages_, std::u16string(engine::kDefaultProductName));
 }
 
 std::vector<bool> RunHarness::ButtonsHistory() const {

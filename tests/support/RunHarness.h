@@ -52,6 +52,13 @@ class RunHarness final : public engine::RunView {
 
   void ApplyFields(const engine::RunState& applied) override;
   const engine::RunState& Applied() const override { return state; }
+  // Each problem is kept, and shown as the window's box would be (in `dialogs`).
+  void ShowProblem(const engine::RunProblem& problem) override;
+  void RecordProblem(const engine::RunProblem& problem) override;
+  bool BoxesWait() const override { return engine::BoxesWaitForThePlayer(); }
+
+  // Every problem the runs told of, held back ones too, in order.
+  std::vector<engine::RunProblem> problems;
 
   // The state the runs applied last, and every state they applied, in order.
   engine::RunState state;

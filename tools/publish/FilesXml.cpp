@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/Md5.h"
 #include "engine/formats/Sha256.h"
 #include "engine/formats/Text.h"
@@ -54,18 +53,6 @@ std::string Element(const char* name, const ListedFile& file, bool withOnce) {
   }
   return line + "/>\n";
 }
-
-// Keeps a damaged previous list from printing boxes: what they say becomes its problem.
-class SilentDialogs final : public engine::Dialogs {
- public:
-  void ShowMessageBox(const std::u16string& text, const std::u16string&,
-                      engine::DialogIcon) override {
-    if (!problem) {
-      problem = engine::Utf16ToUtf8(text);
-    }
-  }
-  std::optional<std::string> problem;
-};
 
 bool SameFile(const ListedFile& a, const ListedFile& b) {
   return a.path == b.path && a.hash == b.hash && a.size == b.size && a.critical == b.critical &&
@@ -126,18 +113,16 @@ PreviousListFile ReadPreviousList(const std::filesystem::path& file) {
                      " MB launchers read";
     return result;
   }
-  SilentDialogs dialogs;
-  // Put back afterwards: a caller (a test's recorder) may have dialogs of its own installed.
-  engine::Dialogs* const callersDialogs = engine::SetDialogs(&dialogs);
+  std::vector<std::u16string> tooLong;
   engine::ListResult read = engine::ReadUpdateList(
-      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  engine::SetDialogs(callersDialogs);
+      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &tooLong);
   if (!read) {
     result.problem = engine::Utf16ToUtf8(read.Error().message);
     return result;
   }
-  if (dialogs.problem) {
-    result.problem = *dialogs.problem;
+  if (!tooLong.empty()) {
+    // A launcher would cut the path: this is no list an earlier launcher-publish wrote.
+    result.problem = "Too long: \"" + engine::Utf16ToUtf8(tooLong.front()) + "\"";
     return result;
   }
   PreviousList previous;

@@ -1,7 +1,5 @@
 #include "engine/formats/Text.h"
 
-#include "engine/formats/Dialogs.h"
-
 namespace engine {
 namespace {
 
@@ -109,10 +107,6 @@ std::size_t Utf8Length(char32_t cp) {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-void WarnTooLong(const std::u16string& source) {
-  ShowMessageBox(u"Too long: \"" + source + u"\"", u"Warning", DialogIcon::Warning);
-}
-
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -164,7 +158,7 @@ bool IsValidUtf8(std::string_view utf8) {
   return true;
 }
 
-std::u16string FromUtf8(std::string_view utf8) {
+CappedText<std::u16string> FromUtf8(std::string_view utf8) {
   std::u16string out;
   bool cut = false;
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -175,13 +169,11 @@ std::u16string FromUtf8(std::string_view utf8) {
     }
     AppendUtf16(out, cp);
   }
-  if (cut || out.size() == kMaxTextUnits) {
-    WarnTooLong(Utf8ToUtf16(utf8));
-  }
-  return out;
+  const bool tooLong = cut || out.size() == kMaxTextUnits;
+  return {std::move(out), tooLong};
 }
 
-std::string ToUtf8(std::u16string_view utf16) {
+CappedText<std::string> ToUtf8(std::u16string_view utf16) {
   std::string out;
   bool cut = false;
   for (std::size_t pos = 0; pos < utf16.size();) {
@@ -192,10 +184,8 @@ std::string ToUtf8(std::u16string_view utf16) {
     }
     AppendUtf8(out, cp);
   }
-  if (cut || out.size() == kMaxTextUnits) {
-    WarnTooLong(std::u16string(utf16));
-  }
-  return out;
+  const bool tooLong = cut || out.size() == kMaxTextUnits;
+  return {std::move(out), tooLong};
 }
 
 }  // namespace engine

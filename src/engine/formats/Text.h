@@ -22,12 +22,18 @@ std::string EscapeControlCharacters(std::string_view utf8);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view utf8);
 
-// UTF-8 to UTF-16, keeping at most the first 4,095 code units (never half a surrogate pair).
-// A text that reaches the cap shows the "Too long" warning box with the source text.
-std::u16string FromUtf8(std::string_view utf8);
+// A text kept within the engine's cap. `tooLong`: it reached the cap, and whoever uses it tells
+// the player so ("Too long" with the source text).
+template <typename Text>
+struct CappedText {
+  Text text;
+  bool tooLong = false;
+};
 
-// UTF-16 to UTF-8, keeping at most 4,095 bytes and cutting only between characters. A text that
-// reaches the cap shows the "Too long" warning box with the source text.
-std::string ToUtf8(std::u16string_view utf16);
+// UTF-8 to UTF-16, keeping at most the first 4,095 code units (never half a surrogate pair).
+CappedText<std::u16string> FromUtf8(std::string_view utf8);
+
+// UTF-16 to UTF-8, keeping at most 4,095 bytes and cutting only between characters.
+CappedText<std::string> ToUtf8(std::u16string_view utf16);
 
 }  // namespace engine

@@ -110,6 +110,16 @@ Expected<std::optional<std::int64_t>, ListError> ReadDecodedSize(const std::u16s
   return std::optional<std::int64_t>(*size);
 }
 
+// An entry's path, cut to the engine's cap; a path that reached it is kept whole in `tooLong`.
+std::u16string Path(const pugi::xml_node& node, std::vector<std::u16string>* tooLong) {
+  const char* source = node.attribute("path").value();
+  auto path = FromUtf8(source);
+  if (path.tooLong && tooLong != nullptr) {
+    tooLong->push_back(Utf8ToUtf16(source));
+  }
+  return std::move(path.text);
+}
+
 }  // namespace
 
 File::File(bool isCritical, bool isOnce, std::u16string filePath, const char* hashText,
@@ -156,7 +166,7 @@ bool IsNewerTimestamp(std::uint64_t list, std::uint64_t saved) {
   return std::bit_cast<double>(list) > std::bit_cast<double>(saved);
 }
 
-ListResult ParseUpdateList(std::string body) {
+ListResult ParseUpdateList(std::string body, std::vector<std::u16string>* tooLong) {
   (void)allocatorInstalled;
   // The list is a text that ends at its first zero byte.
   if (const auto zero = body.find('\0'); zero != std::string::npos) {
@@ -193,7 +203,7 @@ ListResult ParseUpdateList(std::string body) {
   pugi::xml_node node = header.next_sibling();
   if (node && std::string_view(node.name()) == "self") {
     SelfEntry self;
-    self.path = FromUtf8(node.attribute("path").value());
+    self.path = Path(node, tooLong);
     self.hash = Lowercase(node.attribute("hash").value());
     const auto size = ReadSize(node.attribute("size"));
     if (!size) {
@@ -223,7 +233,7 @@ ListResult ParseUpdateList(std::string body) {
   }
   parsed.files.reserve(count);
   for (; node; node = node.next_sibling()) {
-    std::u16string path = FromUtf8(node.attribute("path").value());
+    std::u16string path = Path(node, tooLong);
     const auto size = ReadSize(node.attribute("size"));
     if (!size) {
       return MakeUnexpected(BadSize(path, node.attribute("size")));

@@ -85,8 +85,9 @@ inline constexpr std::size_t kMaxListBytes = 64u << 20;
 // Reads the body (up to its first zero byte, as UTF-8). Anything short of a complete, well-formed
 // document with a convertible timestamp and usable sizes is an error: a list cut short is never
 // taken for a shorter list. Parsing works in place in `body` and stays within a memory budget
-// whatever the input, so that no list can exhaust the player's memory.
-ListResult ParseUpdateList(std::string body);
+// whatever the input, so that no list can exhaust the player's memory. A path longer than the
+// engine's cap is cut; its whole text goes to `tooLong` (when given), for the player to hear of.
+ListResult ParseUpdateList(std::string body, std::vector<std::u16string>* tooLong = nullptr);
 
 // "0x" + hexadecimal digits (1 to 16) to 64 bits; anything else throws ConvertError.
 std::uint64_t HexTimestampToBits(const std::string& text);

@@ -67,8 +67,8 @@ std::optional<UnsafeEntry> CheckUpdateList(const UpdateList& list, const std::ve
   return std::nullopt;
 }
 
-ListResult ReadUpdateList(std::string body) {
-  ListResult parsed = ParseUpdateList(std::move(body));
+ListResult ReadUpdateList(std::string body, std::vector<std::u16string>* tooLong) {
+  ListResult parsed = ParseUpdateList(std::move(body), tooLong);
   if (!parsed) {
     return parsed;
   }

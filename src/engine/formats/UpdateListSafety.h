@@ -24,7 +24,8 @@ std::optional<std::u16string> UnsafePathReason(const std::u16string& path);
 std::optional<UnsafeEntry> CheckUpdateList(const UpdateList& list, const std::vector<File>& files);
 
 // Parses the body and checks the result: a list that can be applied as it stands, or why not.
-// An unsafe entry is a malformed list whose message is "<path>: <reason>".
-ListResult ReadUpdateList(std::string body);
+// An unsafe entry is a malformed list whose message is "<path>: <reason>". Paths cut to the
+// engine's cap go to `tooLong`, as ParseUpdateList says.
+ListResult ReadUpdateList(std::string body, std::vector<std::u16string>* tooLong = nullptr);
 
 }  // namespace engine

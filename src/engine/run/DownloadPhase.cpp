@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/ListOrder.h"
 #include "engine/formats/Messages.h"
@@ -52,7 +51,7 @@ std::optional<std::size_t> EntryNamed(const std::vector<File>& files, std::size_
                                       std::size_t end, std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
   for (std::size_t j = from; j < end && !files[j].end; ++j) {
-    std::string asked = ToUtf8(files[j].path) + ".bz2";
+    std::string asked = ToUtf8(files[j].path).text + ".bz2";
     std::replace(asked.begin(), asked.end(), '\\', '/');
     if (!files[j].skipped && asked == name) {
       return j;
@@ -101,7 +100,11 @@ bool TDownloaderThread::DownloadFiles() {
     std::filesystem::create_directories(
         ClientPath(settings.clientFolder, settings.gamePath.substr(0, cut + 1)), error);
     if (error) {
-      Box(u"Nie utworzono dla run_custom", u"", DialogIcon::Error);
+      RunProblem problem;
+      problem.kind = RunProblem::Kind::GameFolderNotMade;
+      problem.detail =
+          Utf8ToUtf16("Cannot create the folder of the game's program: " + error.message());
+      Box(problem);
     }
   }
   // Nothing is fetched that could not fit.
@@ -180,7 +183,7 @@ bool TDownloaderThread::DownloadFiles() {
   while (!files[writer.Current()].end && files[writer.Current()].size > kLargeFileSize) {
     const std::size_t requested = writer.Current();
     lastAsked = requested;
-    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(files[requested].path));
+    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), RequestName(files[requested].path));
     // The run's one handle for every request of the phase: its connection stays open from one
     // file to the next, with no new handshake.
     curl_easy_reset(curl_->easy());
@@ -234,7 +237,7 @@ bool TDownloaderThread::DownloadFiles() {
     std::vector<std::string> batch;
     for (std::size_t j = i; j < end; ++j) {
       if (!files[j].skipped) {
-        batch.push_back(ToUtf8(files[j].path));
+        batch.push_back(RequestName(files[j].path));
         lastAsked = j;
       }
     }

@@ -43,8 +43,6 @@ struct DownloadSettings {
   std::filesystem::path clientFolder;
   // This launcher was started by its own replacement: it never replaces itself again.
   bool startedBySelfReplacement = false;
-  // The caption of the standard error report: the product's name (see Branding.h).
-  std::u16string applicationTitle{kDefaultProductName};
   RunLimits limits;
   // The keys of which one must have signed the update list (the operator's opt-in, from the
   // launcher's resources). With none, lists are applied as they come.

@@ -67,11 +67,13 @@ void TDownloaderThread::Sync(const std::function<void()>& fn) {
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
-void TDownloaderThread::Box(const std::u16string& text, const std::u16string& caption,
-                            DialogIcon icon, const std::u16string& details) {
+void TDownloaderThread::Box(const RunProblem& problem) {
+  using Kind = RunProblem::Kind;
+  if (!fields.problem && problem.kind != Kind::ReplacedAgain && problem.kind != Kind::NameTooLong) {
+    fields.problem = problem;
+  }
   const auto start = std::chrono::steady_clock::now();
-  window_.Settle();
-  boxes_.Show(text, caption, icon, details);
+  boxes_.Show(problem);
   uiWait_ += std::chrono::steady_clock::now() - start;
 }
 
@@ -112,8 +114,12 @@ void TDownloaderThread::ReportFailedTransfer(const std::u16string& path,
   // The status records message 3 before the box, and shows it once the box is closed.
   fields.status.tag = kMsgCouldNotUpdate;
   SyncFields();
-  Box(path, u"Unable to download...", DialogIcon::Error,
-      details.empty() ? transferFailure_ : details);
+  RunProblem problem;
+  problem.kind = RunProblem::Kind::FailedTransfer;
+  problem.path = path;
+  problem.address = url;
+  problem.detail = details.empty() ? transferFailure_ : details;
+  Box(problem);
   ShowStatus(kMsgCouldNotUpdate);
   ApplyFields();
 }
@@ -145,9 +151,19 @@ void TDownloaderThread::TargetOpened(const File& entry, bool first) {
   // Otherwise applied with the progress report at the end of the write call.
 }
 
-void TDownloaderThread::ShowBox(const std::u16string& text, const std::u16string& caption,
-                                DialogIcon icon, const std::u16string& details) {
-  Box(text, caption, icon, details);
+void TDownloaderThread::ShowProblem(const RunProblem& problem) {
+  Box(problem);
+}
+
+std::string TDownloaderThread::RequestName(const std::u16string& path) {
+  auto name = ToUtf8(path);
+  if (name.tooLong) {
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::NameTooLong;
+    problem.message = path;
+    Box(problem);
+  }
+  return std::move(name.text);
 }
 
 StreamWriter::Options TDownloaderThread::WriterOptions() const {
@@ -166,21 +182,17 @@ bool TDownloaderThread::RoomOnDisks(const std::vector<File>& entries) {
   if (!shortfall) {
     return true;
   }
-  auto megabytes = [](std::uint64_t bytes) {
-    return Utf8ToUtf16(std::to_string(bytes / 1000000 + (bytes % 1000000 != 0 ? 1 : 0)));
-  };
-  const std::uint64_t usable = shortfall->free - std::min(shortfall->free, shortfall->reserve);
-  Box(u"The update needs " + megabytes(shortfall->needed) + u" MB on the disk that holds " +
-          Utf8ToUtf16(shortfall->folder.string()) + u", which has " + megabytes(shortfall->free) +
-          u" MB free, and the launcher keeps " + megabytes(shortfall->reserve) +
-          u" MB of it free. Free at least " + megabytes(shortfall->needed - usable) +
-          u" MB more there, then start the launcher again.",
-      u"Not enough disk space", DialogIcon::Error,
+  RunProblem problem;
+  problem.kind = RunProblem::Kind::DiskTooSmall;
+  problem.path = Utf8ToUtf16(shortfall->folder.string());
+  problem.figures = {shortfall->needed, shortfall->free, shortfall->reserve, true};
+  problem.detail =
       Utf8ToUtf16(shortfall->folder.string() + ": " + std::to_string(shortfall->free) +
                   " bytes free, " + std::to_string(shortfall->reserve) + " bytes kept free, " +
                   std::to_string(shortfall->needed) +
                   " bytes needed by the files to fetch (the list's decoded sizes); nothing was "
-                  "fetched."));
+                  "fetched.");
+  Box(problem);
   ReportFailedRun();
   return false;
 }
@@ -256,20 +268,36 @@ void TDownloaderThread::Execute() {
       ApplyFields();
 
       // The whole list is read and checked before anything is written.
-      ListResult read = ReadUpdateList(std::move(body));
+      std::vector<std::u16string> tooLong;
+      ListResult read = ReadUpdateList(std::move(body), &tooLong);
       body = std::string();
+      for (std::u16string& text : tooLong) {
+        RunProblem problem;
+        problem.kind = RunProblem::Kind::NameTooLong;
+        problem.message = std::move(text);
+        Box(problem);
+      }
       if (!read && read.Error().kind == ListError::Kind::Timestamp) {
         // The application's standard error report, in its own words. Nothing was written, so
         // the run ends as any failed run does, with the buttons back: the player can try again.
-        Box(read.Error().message, settings.applicationTitle, DialogIcon::Error,
-            Utf8ToUtf16("The update list at " + url +
-                        " has no usable timestamp (is it an update list at all?); nothing was "
-                        "changed."));
+        RunProblem problem;
+        problem.kind = RunProblem::Kind::ErrorReport;
+        problem.message = read.Error().message;
+        problem.address = url;
+        problem.detail = Utf8ToUtf16("The update list at " + url +
+                                     " has no usable timestamp (is it an update list at all?); "
+                                     "nothing was changed.");
+        Box(problem);
         ReportFailedRun();
         EndSteps();
       } else if (!read) {
-        Box(read.Error().message, u"Error in XML file!", DialogIcon::Error,
-            Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed."));
+        RunProblem problem;
+        problem.kind = RunProblem::Kind::ListMalformed;
+        problem.message = read.Error().message;
+        problem.address = url;
+        problem.detail =
+            Utf8ToUtf16("The update list at " + url + " cannot be used; nothing was changed.");
+        Box(problem);
         ReportFailedRun();
         EndSteps();
       } else if (const auto refusal =
@@ -326,7 +354,10 @@ void TDownloaderThread::Execute() {
     // The application's standard error report; the run stops where it is.
     succeeded = false;
     if (*error.what() != '\0') {
-      Box(Utf8ToUtf16(error.what()), settings.applicationTitle, DialogIcon::Error);
+      RunProblem problem;
+      problem.kind = RunProblem::Kind::ErrorReport;
+      problem.message = Utf8ToUtf16(error.what());
+      Box(problem);
     }
   } catch (...) {
     succeeded = false;

@@ -34,10 +34,6 @@ namespace engine {
 
 struct CurlSession;
 
-// The caption of the application's standard error report when the product has no name of its
-// own (DownloadSettings::applicationTitle).
-inline constexpr const char16_t* kApplicationTitle = u"Orvane Quillmoor";
-
 class TDownloaderThread : public TThread, private StreamWriter::Events {
  public:
   // Copies the settings; the run's state continues from what the front end shows. A base address
@@ -72,8 +68,9 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // Hands fn to the window without waiting for it, in order with Sync. Execute ends by waiting
   // for what it handed over, so no call outlives the run.
   void Post(std::function<void()> fn);
-  void Box(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-           const std::u16string& details = {});
+  // Tells the player of a problem and waits until its box was closed. The first that fails the
+  // run is also the outcome's problem.
+  void Box(const RunProblem& problem);
   // Hands the state to the front end without waiting for it (through Post).
   void ApplyFields();
   // The same, waiting until the front end has applied it.
@@ -92,8 +89,11 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
 
   // Stream writer events.
   void TargetOpened(const File& entry, bool first) override;
-  void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-               const std::u16string& details) override;
+  void ShowProblem(const RunProblem& problem) override;
+
+  // A listed path as the server is asked for it (UTF-8); one too long to be asked whole is
+  // cut, and the player hears of it.
+  std::string RequestName(const std::u16string& path);
 
   // Transfers.
   // The options of every request, on the run's handle (after it was reset for a request).
@@ -161,13 +161,13 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   StatusLine appliedStatus_;  // the status as the last apply handed it over
 
   UiThread& ui_;
-  WindowCalls window_{ui_};             // every call of the run and its checkers to the window
-  RunBoxes boxes_{StopToken()};         // every box of the run and its checkers
-  std::unique_ptr<CurlSession> curl_;   // while Execute runs
-  std::vector<File>* files_ = nullptr;  // the list Execute works on
-  StreamWriter* writer_ = nullptr;      // the writer of the transfer under way
-  std::exception_ptr callbackError_;    // an error raised inside a libcurl callback
-  std::u16string transferFailure_;      // what went wrong in the last failed transfer
+  WindowCalls window_{ui_};  // every call of the run and its checkers to the window
+  RunBoxes boxes_{StopToken(), window_, *settings.view};  // every box of the run and its checkers
+  std::unique_ptr<CurlSession> curl_;                     // while Execute runs
+  std::vector<File>* files_ = nullptr;                    // the list Execute works on
+  StreamWriter* writer_ = nullptr;                        // the writer of the transfer under way
+  std::exception_ptr callbackError_;  // an error raised inside a libcurl callback
+  std::u16string transferFailure_;    // what went wrong in the last failed transfer
   // The answer of the last transfer of streams when it held no stream: its first bytes (the
   // server's words), and its HTTP status.
   bool keepingAnswer_ = false;

@@ -21,8 +21,12 @@ bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    boxes.Show(shownPath, Utf8ToUtf16(std::to_string(code)), DialogIcon::None,
-               Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code)));
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::FileFailed;
+    problem.path = shownPath;
+    problem.code = code;
+    problem.detail = Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code));
+    boxes.Show(problem);
     return false;
   }
   std::vector<std::uint8_t> buffer(65536);

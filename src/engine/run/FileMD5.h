@@ -10,9 +10,8 @@
 namespace engine {
 
 // The MD5 digest of a local file, read in 65,536-byte chunks. When the file cannot be opened it
-// shows a box among the run's `boxes` (text: `shownPath`, caption: the decimal error code) and
-// returns false. A read
-// error part-way ends the digest there, as the end of the file would. A stop request is looked
+// tells the player through the run's `boxes` (a file error of `shownPath`) and returns false. A
+// read error part-way ends the digest there, as the end of the file would. A stop request is looked
 // at between reads, so that even a file of gigabytes never holds up a stop; a stopped digest
 // returns false.
 bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,

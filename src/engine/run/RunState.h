@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/formats/Messages.h"
+#include "engine/run/RunProblem.h"
 
 namespace engine {
 
@@ -78,6 +79,8 @@ struct RunState {
   // The start and full-check buttons may be pressed (only before and after a run).
   bool buttonsEnabled = false;
   RunOutcome outcome = RunOutcome::Running;
+  // The first problem that failed the run, once there is one.
+  std::optional<RunProblem> problem;
 
   bool operator==(const RunState&) const = default;
 };

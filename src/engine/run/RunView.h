@@ -3,6 +3,7 @@
 // The run tells it where it stands and leaves the rest to it: what to draw or write, in which
 // language, how often.
 
+#include "engine/run/RunProblem.h"
 #include "engine/run/RunState.h"
 
 namespace engine {
@@ -16,6 +17,15 @@ class RunView {
   // The state the front end applied last (before any run, what it shows by design). A new run
   // continues from it, on the user-interface thread.
   virtual const RunState& Applied() const = 0;
+
+  // A problem the player must hear of, on the user-interface thread: its box (the run waits
+  // until it was closed), in the support log too.
+  virtual void ShowProblem(const RunProblem& problem) = 0;
+  // A problem held back so that one box speaks for several (RunBoxes): the support log only.
+  virtual void RecordProblem(const RunProblem& problem) = 0;
+  // Whether the front end's boxes wait for the player (a window's do; a terminal's lines do
+  // not). From any thread.
+  virtual bool BoxesWait() const = 0;
 };
 
 }  // namespace engine

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/Messages.h"
 #include "engine/formats/Requests.h"
@@ -45,12 +44,10 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   if (settings.startedBySelfReplacement) {
     // Replacing again would start the same chain anew on every start, downloading the launcher
     // each time: the player gets a working launcher and the operator a hint instead.
-    Box(u"This launcher was just replaced by the one the update server lists, but its digest "
-        u"still differs from the list's (" +
-            Utf8ToUtf16(self.hash) +
-            u"). It is not replaced a second time; the files are brought up to date as usual. "
-            u"If this happens on every start, tell the server's operator.",
-        u"Warning", DialogIcon::Warning);
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::ReplacedAgain;
+    problem.message = Utf8ToUtf16(self.hash);
+    Box(problem);
     return SelfOutcome::Current;
   }
   EnterPhase(RunPhase::Self);
@@ -71,7 +68,7 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   received = 0;
   writer.Begin(0);
 
-  url = SelfFileUrl(Utf16ToUtf8(settings.baseUrl), ToUtf8(self.path));
+  url = SelfFileUrl(Utf16ToUtf8(settings.baseUrl), RequestName(self.path));
   curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
@@ -141,7 +138,11 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   }
   if (!swapped || !restart_(start)) {
     const int failure = errno;
-    Box(Utf8ToUtf16(start.string()), Utf8ToUtf16(std::to_string(failure)), DialogIcon::None);
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::FileFailed;
+    problem.path = Utf8ToUtf16(start.string());
+    problem.code = failure;
+    Box(problem);
     ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }

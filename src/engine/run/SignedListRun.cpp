@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/ListSignatures.h"
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
@@ -74,13 +73,15 @@ TDownloaderThread::SignatureFetch TDownloaderThread::FetchSignatureFile() {
 }
 
 void TDownloaderThread::RefuseList(const ListRefusal& refusal) {
-  std::u16string text = MessageText(*settings.messages, refusal.message);
-  if (const auto at = text.find(u"{date}"); at != std::u16string::npos) {
-    text.replace(at, 6,
-                 Utf8ToUtf16(refusal.expiredAt ? IsoUtcTime(*refusal.expiredAt) : "(unknown)"));
+  RunProblem problem;
+  problem.kind = RunProblem::Kind::ListRefused;
+  problem.code = refusal.message;
+  if (refusal.expiredAt) {
+    problem.message = Utf8ToUtf16(IsoUtcTime(*refusal.expiredAt));
   }
-  Box(text, MessageText(*settings.messages, kMsgUpdateFailed), DialogIcon::Error,
-      Utf8ToUtf16(refusal.details));
+  problem.address = url;
+  problem.detail = Utf8ToUtf16(refusal.details);
+  Box(problem);
   ReportFailedRun();
   EndSteps();
 }

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/Text.h"
 #include "platform/Files.h"
@@ -23,17 +22,28 @@ namespace {
 // A "BZ_Error" box shows at most this much of the bytes that could not be decoded.
 constexpr std::size_t kMaxShownBytes = 2048;
 
-std::u16string ErrorCode(int code) {
-  return Utf8ToUtf16(std::to_string(code));
+// A file or folder that the system would not make, write or read.
+RunProblem FileFailed(std::u16string path, int code, std::u16string details) {
+  RunProblem problem;
+  problem.kind = RunProblem::Kind::FileFailed;
+  problem.path = std::move(path);
+  problem.code = code;
+  problem.detail = std::move(details);
+  return problem;
+}
+
+RunProblem DecoderFailed(std::u16string shown, int result, std::u16string details) {
+  RunProblem problem;
+  problem.kind = RunProblem::Kind::DecoderFailed;
+  problem.path = std::move(shown);
+  problem.code = result;
+  problem.detail = std::move(details);
+  return problem;
 }
 
 // What a failed system call means, for the details of its box.
 std::u16string Reason(const std::string& what, const std::filesystem::path& path, int code) {
   return Utf8ToUtf16(what + " " + path.string() + ": " + std::strerror(code));
-}
-
-std::u16string Megabytes(std::uint64_t bytes) {
-  return Utf8ToUtf16(std::to_string((bytes + 999999) / 1000000));
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -118,8 +128,8 @@ bool StreamWriter::OpenTarget(bool first) {
   fd_ = platform::CreateTemporaryBeside(target_, temporary_);
   if (fd_ < 0) {
     const int code = errno;
-    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
-                    Reason("Cannot create a file beside", target_, code));
+    events_.ShowProblem(
+        FileFailed(entry.path, code, Reason("Cannot create a file beside", target_, code)));
     return false;
   }
   md5_.Reset();
@@ -157,15 +167,14 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
     const bool known = entry.decodedSize.has_value();
     const std::uint64_t needed =
         known ? static_cast<std::uint64_t>(*entry.decodedSize) : writtenOfCurrent_ + count;
-    events_.ShowBox(entry.path + u"\n\nThe disk holding this file has " +
-                        Megabytes(diskSpace_->LastFree()) + u" MB free, and the launcher keeps " +
-                        Megabytes(diskSpace_->Reserve()) + u" MB of it free. The file needs " +
-                        (known ? u"" : u"more than ") + Megabytes(needed) +
-                        u" MB. Free at least that much disk space, then start the launcher again.",
-                    u"Not enough disk space", DialogIcon::Error,
-                    Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_->LastFree()) +
-                                " bytes free, " + std::to_string(diskSpace_->Reserve()) +
-                                " bytes kept free, " + std::to_string(needed) + " bytes needed"));
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::DiskFull;
+    problem.path = entry.path;
+    problem.figures = {needed, diskSpace_->LastFree(), diskSpace_->Reserve(), known};
+    problem.detail = Utf8ToUtf16(target_.string() + ": " + std::to_string(diskSpace_->LastFree()) +
+                                 " bytes free, " + std::to_string(diskSpace_->Reserve()) +
+                                 " bytes kept free, " + std::to_string(needed) + " bytes needed");
+    events_.ShowProblem(problem);
     Abandon();
     return false;
   }
@@ -182,8 +191,7 @@ bool StreamWriter::WriteDecoded(const char* bytes, std::size_t count) {
   if (!WriteAll(fd_, bytes, count)) {
     // Nothing more goes through a handle that failed; the target's old file stays.
     const int code = errno;
-    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
-                    Reason("Cannot write", temporary_, code));
+    events_.ShowProblem(FileFailed(entry.path, code, Reason("Cannot write", temporary_, code)));
     Abandon();
     return false;
   }
@@ -211,7 +219,11 @@ bool StreamWriter::FinishTarget() {
   if (!mismatch.empty()) {
     ::close(fd);
     ::unlink(temporary_.c_str());  // the old file (or none) stays in place
-    events_.ShowBox(u"Hashes mismatch!", entry.path, DialogIcon::Error, Utf8ToUtf16(mismatch));
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::DigestMismatch;
+    problem.path = entry.path;
+    problem.detail = Utf8ToUtf16(mismatch);
+    events_.ShowProblem(problem);
     digestMismatch_ = true;
     return true;
   }
@@ -223,8 +235,7 @@ bool StreamWriter::FinishTarget() {
   }
   if (!ok) {
     ::unlink(temporary_.c_str());
-    events_.ShowBox(entry.path, ErrorCode(code), DialogIcon::None,
-                    Reason("Cannot finish", temporary_, code));
+    events_.ShowProblem(FileFailed(entry.path, code, Reason("Cannot finish", temporary_, code)));
     return false;
   }
   ready_.push_back({temporary_, target_, entry.path});
@@ -249,8 +260,8 @@ bool StreamWriter::Commit() {
       failedPath_ = ready_.front().listedPath;
       failedDetails_ = Reason("Cannot flush the disk holding", folder, code);
       flushFailed_ = true;
-      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
-                      Reason("Cannot flush the disk holding", folder, code));
+      events_.ShowProblem(FileFailed(Utf8ToUtf16(folder.string()), code,
+                                     Reason("Cannot flush the disk holding", folder, code)));
       Discard();
       return false;
     }
@@ -287,7 +298,7 @@ bool StreamWriter::Commit() {
     }
     ready_ = std::move(left);
     Discard();
-    events_.ShowBox(failedPath_, ErrorCode(codes[failure]), DialogIcon::None, boxDetails);
+    events_.ShowProblem(FileFailed(failedPath_, codes[failure], boxDetails));
     return false;
   }
   ready_.clear();
@@ -344,8 +355,8 @@ bool StreamWriter::MakeNamesDurable() {
   }
   for (const auto& [device, folder] : systems) {
     if (const int code = platform::SyncFileSystemOf(folder); code != 0) {
-      events_.ShowBox(Utf8ToUtf16(folder.string()), ErrorCode(code), DialogIcon::None,
-                      Reason("Cannot flush the disk holding", folder, code));
+      events_.ShowProblem(FileFailed(Utf8ToUtf16(folder.string()), code,
+                                     Reason("Cannot flush the disk holding", folder, code)));
       return false;
     }
   }
@@ -380,19 +391,20 @@ void StreamWriter::ReportDamagedStream(bool surplus) {
               u" bytes the list gives as its size; nothing of it was kept.";
   } else {
     details = u"The stream of " + entry.path + u" is damaged (libbz2 result " +
-              ErrorCode(decoderResult_) + u").";
+              Utf8ToUtf16(std::to_string(decoderResult_)) + u").";
   }
-  events_.ShowBox(shown, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None, details);
+  events_.ShowProblem(DecoderFailed(shown, decoderResult_, details));
 }
 
 void StreamWriter::ReportTooLongContents() {
   decoderResult_ = kDamagedResult;
   Abandon();
   const File& entry = files_[current_];
-  events_.ShowBox(entry.path, u"BZ_Error: " + ErrorCode(decoderResult_), DialogIcon::None,
-                  u"The stream of " + entry.path + u" decodes to more than the " +
-                      Utf8ToUtf16(std::to_string(*entry.decodedSize)) +
-                      u" bytes the list gives as its decoded size; nothing of it was kept.");
+  events_.ShowProblem(
+      DecoderFailed(entry.path, decoderResult_,
+                    u"The stream of " + entry.path + u" decodes to more than the " +
+                        Utf8ToUtf16(std::to_string(*entry.decodedSize)) +
+                        u" bytes the list gives as its decoded size; nothing of it was kept."));
 }
 
 StreamWriter::Outcome StreamWriter::Write(const char* data, std::size_t size) {
@@ -505,8 +517,7 @@ void StreamWriter::CreateTargetFolders() {
     }
     if (::mkdir(disk.c_str(), 0755) != 0) {
       const int code = errno;
-      events_.ShowBox(folder, ErrorCode(code), DialogIcon::None,
-                      Reason("Cannot create the folder", disk, code));
+      events_.ShowProblem(FileFailed(folder, code, Reason("Cannot create the folder", disk, code)));
       continue;
     }
     changedFolders_.insert(FolderOf(disk));

@@ -26,10 +26,9 @@
 #include "engine/formats/UpdateList.h"
 #include "engine/run/DecodePipeline.h"
 #include "engine/run/DiskSpace.h"
+#include "engine/run/RunProblem.h"
 
 namespace engine {
-
-enum class DialogIcon;
 
 class StreamWriter {
  public:
@@ -39,10 +38,8 @@ class StreamWriter {
     virtual ~Events() = default;
     // A target was opened for `entry`: the first of the phase, or the next stream of a response.
     virtual void TargetOpened(const File& entry, bool first) = 0;
-    // Shows a box to the player (with the technical details behind it, if any) and returns
-    // when it was closed.
-    virtual void ShowBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-                         const std::u16string& details = {}) = 0;
+    // Tells the player of a problem and returns once its box was closed.
+    virtual void ShowProblem(const RunProblem& problem) = 0;
   };
 
   struct Options {
