@@ -204,9 +204,11 @@ void TImgBtn::preprocess(const Picture& p, std::vector<Picture>& f) {
   }
   const std::string caption = std::to_string(p.Width()) + "x" + std::to_string(p.Height()) + "; " +
                               std::to_string(w) + "x" + std::to_string(stripHeight);
-  engine::ShowMessageBox(u"Wymiarowości się nie zgadzają w \"" +
-                             engine::Utf8ToUtf16(objectName().toStdString()) + u"\".",
-                         engine::Utf8ToUtf16(caption), engine::DialogIcon::None);
+  engine::StderrDialogs terminal;
+  (dialogs != nullptr ? *dialogs : terminal)
+      .ShowMessageBox(u"Wymiarowości się nie zgadzają w \"" +
+                          engine::Utf8ToUtf16(objectName().toStdString()) + u"\".",
+                      engine::Utf8ToUtf16(caption), engine::DialogIcon::None);
 }
 
 void TImgBtn::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/Picture.h"
+#include "engine/formats/Dialogs.h"
 
 namespace components {
 
@@ -57,6 +58,8 @@ class TImgBtn : public QWidget {
   // pressed and released while it has the keyboard focus), before the button's own release
   // handling.
   std::function<void()> onClick;
+  // Where the button's box goes (a strip whose size does not fit); none: stderr.
+  engine::Dialogs* dialogs = nullptr;
   // A click as the pointer or the keys make it, for assistive tools: nothing when disabled.
   void Click();
 

@@ -1,27 +1,12 @@
 #include "components/PngPack.h"
 
-#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/ExecutableResources.h"
-
 namespace components {
 
-void TPngPack::Load(std::optional<std::uint16_t> resource) {
-  if (resource) {
-    Load(platform::ExecutableResources(), *resource);
-  }
-}
-
-void TPngPack::Load(const platform::ResourceBundle& resources, std::uint16_t resource) {
-  if (!TryLoad(resources, resource)) {
-    std::_Exit(1);
-  }
-}
-
-bool TPngPack::TryLoad(const platform::ResourceBundle& resources, std::uint16_t resource) {
+bool TPngPack::Load(const platform::ResourceBundle& resources, std::uint16_t resource) {
   pack_ = {};
   decoded_.clear();
   const auto stored = resources.Find(platform::ResourceType::RcData, resource);

@@ -15,17 +15,9 @@ namespace components {
 
 class TPngPack {
  public:
-  TPngPack() = default;
-  // Loads the pack with this resource id from the running executable.
-  explicit TPngPack(std::uint16_t resource) { Load(resource); }
-
-  // Rebuilds the pack from the raw-data resource of this id of the running executable; nothing
-  // happens for no id. A missing, damaged or malformed pack ends the process with exit code 1.
-  void Load(std::optional<std::uint16_t> resource);
-  void Load(const platform::ResourceBundle& resources, std::uint16_t resource);
-  // The same, but a missing, damaged or malformed pack leaves the pack empty (and says false)
-  // for the caller to decide on.
-  bool TryLoad(const platform::ResourceBundle& resources, std::uint16_t resource);
+  // Rebuilds the pack from the raw-data resource of this id. A missing, damaged or malformed pack
+  // leaves the pack empty and says false: the launcher cannot start without one.
+  bool Load(const platform::ResourceBundle& resources, std::uint16_t resource);
 
   // Decodes the picture of the first index entry with this id, once: later calls share the
   // decoded picture. Throws std::runtime_error "No such image!" for an id no entry carries, and

@@ -17,8 +17,9 @@ constexpr int kBarWidth = 30;
 }  // namespace
 
 ConsoleView::ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
-                         std::u16string applicationTitle, std::function<void()> closed)
-    : TerminalFrontEnd(messages, std::move(applicationTitle)),
+                         std::u16string applicationTitle, engine::Dialogs& dialogs,
+                         std::function<void()> closed)
+    : TerminalFrontEnd(messages, std::move(applicationTitle), dialogs),
       out_(out, std::move(closed)),
       terminal_(terminal) {}
 

@@ -19,7 +19,8 @@ class ConsoleView final : public TerminalFrontEnd {
   // `messages` is the list the status lines are taken from; `closed` runs once when the reader
   // of `out` has gone (see Output).
   ConsoleView(std::FILE* out, bool terminal, const engine::MessageList& messages,
-              std::u16string applicationTitle, std::function<void()> closed = {});
+              std::u16string applicationTitle, engine::Dialogs& dialogs,
+              std::function<void()> closed = {});
 
   // Ends the progress line.
   void Finish() override;

@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/formats/Branding.h"
 #include "engine/formats/Messages.h"
 #include "headless/JsonEvents.h"
 #include "headless/TerminalFrontEnd.h"
@@ -24,8 +23,8 @@ class JsonProgressView final : public TerminalFrontEnd {
  public:
   // `messages` is the list the run takes its status texts from.
   JsonProgressView(JsonEvents& events, const engine::MessageList& messages,
-                   std::u16string applicationTitle = std::u16string(engine::kDefaultProductName))
-      : TerminalFrontEnd(messages, std::move(applicationTitle)), events_(events) {}
+                   std::u16string applicationTitle, engine::Dialogs& dialogs)
+      : TerminalFrontEnd(messages, std::move(applicationTitle), dialogs), events_(events) {}
 
   // A progress event when a phase is under way and no event went out for a second.
   void Tick(std::chrono::steady_clock::time_point now) override;

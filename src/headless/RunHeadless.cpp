@@ -5,22 +5,14 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/formats/Branding.h"
 #include "engine/formats/Messages.h"
-#include "engine/formats/Settings.h"
+#include "engine/formats/StringTable.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/EventLoopUiThread.h"
+#include "engine/run/LauncherConfiguration.h"
 #include "headless/ConsoleFrontEnd.h"
 #include "headless/JsonProgressView.h"
-#include "platform/ExecutableResources.h"
 #include "platform/StopOnSignals.h"
-
-#ifndef LAUNCHER_SKIP_PEER_VERIFICATION
-#define LAUNCHER_SKIP_PEER_VERIFICATION 0
-#endif
-#ifndef LAUNCHER_SKIP_HOST_VERIFICATION
-#define LAUNCHER_SKIP_HOST_VERIFICATION 0
-#endif
 
 namespace headless {
 
@@ -72,35 +64,29 @@ int RunHeadless(const HeadlessOptions& options) {
   std::mutex runMutex;
   engine::TDownloaderThread* running = nullptr;
   const StopTheRun stops(options.stopSignals, runMutex, running);
-  if (!engine::LoadSettings()) {
-    return 1;
-  }
+  engine::LauncherConfiguration& configuration = *options.configuration;
   engine::EventLoopUiThread ui;
   engine::MessageList messages;
-  engine::LoadMessages(messages, engine::StringTable(), engine::kEnglishBase);
-  // The caption of the standard error report.
-  std::u16string title =
-      engine::ProductName(platform::ExecutableResources(), engine::AppSettings.shortcutName);
+  engine::LoadMessages(messages, engine::StringTable(*configuration.resources),
+                       engine::kEnglishBase);
   std::unique_ptr<TerminalFrontEnd> frontEnd;
   if (options.progress == ProgressStyle::Json) {
-    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages, std::move(title));
+    frontEnd = std::make_unique<JsonProgressView>(*options.events, messages,
+                                                  configuration.productName, *options.dialogs);
   } else {
-    frontEnd =
-        std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar, messages,
-                                      std::move(title), [&stops] { stops.Request(); });
+    frontEnd = std::make_unique<ConsoleView>(stdout, options.progress == ProgressStyle::Bar,
+                                             messages, configuration.productName, *options.dialogs,
+                                             [&stops] { stops.Request(); });
   }
   TerminalFrontEnd& view = *frontEnd;
-  engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
-                                    fullCheck ? false : engine::AppSettings.backup, fullCheck,
-                                    &view, &messages, LAUNCHER_SKIP_PEER_VERIFICATION != 0,
-                                    LAUNCHER_SKIP_HOST_VERIFICATION != 0);
-  settings.clientFolder = engine::LauncherFolder();
-  settings.startedBySelfReplacement = options.startedBySelfReplacement;
-  settings.limits.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
-  engine::LoadTrustedKeys(settings, platform::ExecutableResources());
+  const engine::DownloadSettings settings = engine::RunSettings(
+      configuration,
+      {.fullCheck = fullCheck, .backup = !fullCheck && configuration.AppSettings.backup}, view,
+      messages);
   engine::RunOutcome outcome = engine::RunOutcome::Running;
   {
-    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, settings, ui);
+    engine::TDownloaderThread run(engine::ThreadStart::Suspended,
+                                  &configuration.AppSettings.savedTimestamp, settings, ui);
     {
       std::lock_guard lock(runMutex);
       running = &run;

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace engine {
+class Dialogs;
+struct LauncherConfiguration;
+}  // namespace engine
 namespace platform {
 class StopOnSignals;
 }
@@ -19,11 +23,11 @@ enum class ProgressStyle {
 
 // What the command line asks of a run in the terminal.
 struct HeadlessOptions {
+  // The launcher's settings and the rest main settled; the run saves its timestamp there.
+  engine::LauncherConfiguration* configuration = nullptr;
+  // Where boxes go: "caption: text" on stderr, JSON events too.
+  engine::Dialogs* dialogs = nullptr;
   bool fullCheck = false;
-  // A launcher that a self-replacement started never replaces itself again.
-  bool startedBySelfReplacement = false;
-  // The player's speed limit in bytes a second; 0 for none.
-  std::int64_t speedLimitBytesPerSecond = 0;
   ProgressStyle progress = ProgressStyle::Lines;
   // Where the JSON events go; set for ProgressStyle::Json.
   JsonEvents* events = nullptr;
@@ -31,7 +35,7 @@ struct HeadlessOptions {
   platform::StopOnSignals* stopSignals = nullptr;
 };
 
-// One update run in the terminal, with the launcher's embedded settings. Returns the process's
+// One update run in the terminal, with the launcher's settings. Returns the process's
 // exit code: 0 when the run ended with "You may start the game" or "All files are up to date",
 // 1 otherwise (a failure, or a stop: Ctrl-C, SIGTERM, SIGHUP, or a reader of stdout that went
 // away).

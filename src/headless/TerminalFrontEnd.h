@@ -19,9 +19,10 @@ namespace headless {
 class TerminalFrontEnd : public engine::RunView {
  public:
   // `messages` is the list the run takes its texts from; `applicationTitle` the caption of the
-  // standard error report.
-  TerminalFrontEnd(const engine::MessageList& messages, std::u16string applicationTitle)
-      : messages_(messages), applicationTitle_(std::move(applicationTitle)) {}
+  // standard error report; `dialogs` where boxes go.
+  TerminalFrontEnd(const engine::MessageList& messages, std::u16string applicationTitle,
+                   engine::Dialogs& dialogs)
+      : messages_(messages), applicationTitle_(std::move(applicationTitle)), dialogs_(dialogs) {}
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
@@ -32,12 +33,12 @@ class TerminalFrontEnd : public engine::RunView {
   const engine::RunState& Applied() const final { return applied_; }
   // A box is a "caption: text" line on stderr, or an error event.
   void ShowProblem(const engine::RunProblem& problem) final {
-    engine::ShowProblem(problem, messages_, applicationTitle_);
+    engine::ShowProblem(dialogs_, problem, messages_, applicationTitle_);
   }
   void RecordProblem(const engine::RunProblem& problem) final {
-    engine::RecordProblem(problem, messages_, applicationTitle_);
+    engine::RecordProblem(dialogs_, problem, messages_, applicationTitle_);
   }
-  bool BoxesWait() const final { return engine::BoxesWaitForThePlayer(); }
+  bool BoxesWait() const final { return dialogs_.WaitsForThePlayer(); }
 
   // Now and then while the run goes on (every tenth of a second or so), on the user-interface
   // thread.
@@ -52,6 +53,7 @@ class TerminalFrontEnd : public engine::RunView {
 
  private:
   std::u16string applicationTitle_;
+  engine::Dialogs& dialogs_;
   engine::RunState applied_;
 };
 

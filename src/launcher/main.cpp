@@ -6,9 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
+#include "engine/formats/Branding.h"
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Settings.h"
 #include "engine/formats/SpeedLimitText.h"
+#include "engine/formats/Text.h"
+#include "engine/formats/TrustedKeys.h"
+#include "engine/run/LauncherConfiguration.h"
+#include "engine/run/ProblemText.h"
 #include "engine/run/SupportLog.h"
 #include "headless/JsonDialogs.h"
 #include "headless/JsonEvents.h"
@@ -25,6 +33,10 @@
 #ifndef LAUNCHER_VERSION
 #define LAUNCHER_VERSION "0"
 #endif
+#ifndef LAUNCHER_SKIP_PEER_VERIFICATION
+#define LAUNCHER_SKIP_PEER_VERIFICATION 0
+#define LAUNCHER_SKIP_HOST_VERIFICATION 0
+#endif
 
 namespace {
 
@@ -40,22 +52,41 @@ struct Request {
   std::string progress;  // "bar", "lines", "json"; empty: by what stdout is
 };
 
-// A failure before the run: a line on stderr and, for scripts, an "error" event.
-void StartupError(headless::JsonEvents* events, const std::string& caption,
-                  const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (events != nullptr) {
-    events->Error(caption, text, "");
+// The launcher's settings and the rest of what its runs need, as far as they do not depend on
+// the settings record (which LoadSettings reads).
+engine::LauncherConfiguration Configure(const Request& request, std::int64_t speedLimit) {
+  engine::LauncherConfiguration configuration;
+  configuration.resources = &platform::ExecutableResources();
+  configuration.folder = platform::ExecutableFolder();
+  configuration.executable = platform::ExecutablePath();
+  configuration.limits.speedLimitBytesPerSecond = speedLimit;
+  configuration.startedBySelfReplacement = request.startedBySelfReplacement;
+  configuration.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
+  configuration.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
+  auto keys = engine::ReadTrustedKeys(*configuration.resources);
+  if (keys) {
+    configuration.trustedKeys = std::move(keys.Value());
+  } else {
+    configuration.trustedKeysFault = keys.Error();
   }
+  return configuration;
 }
 
-int Launch(int argc, char** argv, Request request, headless::JsonEvents* events,
-           platform::StopOnSignals& stopSignals) {
+// Takes the settings into the configuration (and the product's name that they choose).
+void UseSettings(engine::LauncherConfiguration& configuration, engine::Settings settings) {
+  configuration.AppSettings = std::move(settings);
+  configuration.productName =
+      engine::ProductName(*configuration.resources, configuration.AppSettings.shortcutName);
+}
+
+// `terminal` shows the boxes of the terminal modes ("caption: text" on stderr, and for scripts
+// an "error" event too).
+int Launch(int argc, char** argv, Request request, engine::Dialogs& terminal,
+           headless::JsonEvents* events, platform::StopOnSignals& stopSignals) {
   const bool headless = request.headless;
   const bool fullCheck = request.fullCheck;
-  const bool startedBySelfReplacement = request.startedBySelfReplacement;
   // Any --progress asks for the terminal mode: the window has no use for it.
-  const bool terminal = headless || fullCheck || !request.progress.empty();
+  const bool terminalMode = headless || fullCheck || !request.progress.empty();
   // The option wins over the environment; a variable set to nothing is no limit.
   const char* limitRateVariable = std::getenv("LAUNCHER_LIMIT_RATE");
   if (!request.limitRateGiven && limitRateVariable != nullptr) {
@@ -65,34 +96,51 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events,
   if (request.limitRateGiven || !request.limitRate.empty()) {
     const auto parsed = engine::ParseSpeedLimit(request.limitRate);
     if (!parsed) {
-      StartupError(events, request.limitRateGiven ? "--limit-rate" : "LAUNCHER_LIMIT_RATE",
-                   parsed.Error());
+      terminal.ShowMessageBox(engine::Utf8ToUtf16(parsed.Error()),
+                              request.limitRateGiven ? u"--limit-rate" : u"LAUNCHER_LIMIT_RATE",
+                              engine::DialogIcon::Error);
       return 2;
     }
     speedLimit = parsed.Value();
   }
+  engine::LauncherConfiguration configuration = Configure(request, speedLimit);
+  const std::filesystem::path& folder = configuration.folder;
 
   // List paths, backup and data.dat resolve inside the client folder however we were started.
-  const std::filesystem::path folder = platform::ExecutableFolder();
   std::error_code error;
   std::filesystem::current_path(folder, error);
   if (error) {
-    StartupError(events, "Error",
-                 "Cannot enter the launcher's folder " + folder.string() + ": " + error.message());
+    terminal.ShowMessageBox(engine::Utf8ToUtf16("Cannot enter the launcher's folder " +
+                                                folder.string() + ": " + error.message()),
+                            u"Error", engine::DialogIcon::Error);
     return 1;
   }
 #ifdef LAUNCHER_WITH_WINDOW
-  const bool windowed = !terminal && window::DisplayAvailable();
+  const bool windowed = !terminalMode && window::DisplayAvailable();
   if (request.preview) {
     if (!windowed) {
       std::fputs("--preview shows the window, and there is no display to show it on.\n", stderr);
       return 1;
     }
+    // A preview asks no server: it shows the skin of a launcher that may have no settings yet.
+    auto settings = engine::LoadSettings(*configuration.resources, folder);
+    UseSettings(configuration, settings ? std::move(settings.Value()) : engine::Settings());
     window::WindowOptions options;
+    options.configuration = &configuration;
     options.preview = true;
     options.stopSignals = &stopSignals;
     return window::RunWindow(argc, argv, options);  // writes nothing: no folder lock
   }
+  // The window's boxes before the window exists: the launcher cannot start.
+  auto cannotStart = [&](engine::BoxRecorder* log,
+                         const std::function<void(engine::Dialogs&)>& show) {
+    if (windowed) {
+      window::ShowStartupError(argc, argv, show, log, &stopSignals);
+    } else {
+      engine::LoggedDialogs logged(terminal, log);
+      show(logged);
+    }
+  };
 #else
   (void)argc;  // only the window reads the arguments itself
   (void)argv;
@@ -100,6 +148,11 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events,
     std::fputs("This build has no window to preview.\n", stderr);
     return 1;
   }
+  auto cannotStart = [&](engine::BoxRecorder* log,
+                         const std::function<void(engine::Dialogs&)>& show) {
+    engine::LoggedDialogs logged(terminal, log);
+    show(logged);
+  };
 #endif
 
   // One launcher per client folder: a second one would work on the same files, and each run
@@ -115,44 +168,60 @@ int Launch(int argc, char** argv, Request request, headless::JsonEvents* events,
             : "The launcher cannot lock " + (folder / platform::FolderLock::kFileName).string() +
                   ": a link or a folder stands there instead of a file. Remove it and start "
                   "again.";
-#ifdef LAUNCHER_WITH_WINDOW
-    if (windowed) {
-      window::ShowStartupError(argc, argv, "Error", QString::fromStdString(text), &stopSignals);
-      return 1;
-    }
-#endif
-    StartupError(events, "Error", text);
+    cannotStart(nullptr, [&text](engine::Dialogs& dialogs) {
+      dialogs.ShowMessageBox(engine::Utf8ToUtf16(text), u"Error", engine::DialogIcon::Error);
+    });
     return 1;
   }
 
   // Every box, with the technical reason behind it, also goes to the support log.
   const auto log = engine::OpenLauncherLog(
-      platform::ExecutableResources(),
+      *configuration.resources,
       std::string("launcher ") + LAUNCHER_VERSION + " in " + folder.string() +
-          (startedBySelfReplacement ? ", started by its own replacement" : ""));
-  const engine::BoxRecording recording(log.get());
+          (request.startedBySelfReplacement ? ", started by its own replacement" : ""));
+  configuration.log = log.get();
+
+  auto settings = engine::LoadSettings(*configuration.resources, folder);
+  if (!settings) {
+    cannotStart(log.get(), [&](engine::Dialogs& dialogs) {
+      engine::ShowSettingsFailure(dialogs, settings.Error(), configuration.executable);
+    });
+    return 1;
+  }
+  UseSettings(configuration, std::move(settings.Value()));
+  if (!engine::BaseUrlUsable(configuration.AppSettings.baseUrl)) {
+    // As it always has, the launcher ends at once: no run may start.
+    cannotStart(log.get(), [&](engine::Dialogs& dialogs) {
+      engine::RunProblem problem;
+      problem.kind = engine::RunProblem::Kind::AddressWithoutSlash;
+      engine::ShowProblem(dialogs, problem, engine::MessageList(), configuration.productName);
+    });
+    std::_Exit(1);
+  }
 
 #ifdef LAUNCHER_WITH_WINDOW
   if (windowed) {
     window::WindowOptions options;
+    options.configuration = &configuration;
     options.quitAfterUpdate = request.quitAfterUpdate;
-    options.startedBySelfReplacement = startedBySelfReplacement;
-    options.speedLimitBytesPerSecond = speedLimit;
     options.stopSignals = &stopSignals;
+    // The close button ends the launcher at once, its windows as they are.
+    options.endProcess = [](int code) { std::_Exit(code); };
     return window::RunWindow(argc, argv, options);
   }
-  if (!terminal) {
+  if (!terminalMode) {
     std::fputs("No display to show the window on: updating in the terminal.\n", stderr);
   }
 #else
-  if (!terminal) {
+  if (!terminalMode) {
     std::fputs("This build has no window: updating in the terminal.\n", stderr);
   }
 #endif
+  engine::LoggedDialogs logged(terminal, log.get());
   headless::HeadlessOptions options;
+  options.configuration = &configuration;
+  options.dialogs = &logged;
   options.fullCheck = fullCheck;
-  options.startedBySelfReplacement = startedBySelfReplacement;
-  options.speedLimitBytesPerSecond = speedLimit;
   options.events = events;
   options.stopSignals = &stopSignals;
   options.progress = request.progress == "json"     ? headless::ProgressStyle::Json
@@ -229,17 +298,18 @@ int main(int argc, char** argv) {
 
   // For scripts, every box is an event too, and "done" with the exit code ends the output.
   std::optional<headless::JsonEvents> events;
-  std::optional<headless::JsonDialogs> dialogs;
+  std::optional<headless::JsonDialogs> jsonDialogs;
+  engine::StderrDialogs stderrDialogs;
   if (request.progress == "json") {
     // A script that stopped reading (`| head`) stops the run.
     events.emplace(stdout, [&stopSignals] { stopSignals.RequestStop(); });
-    dialogs.emplace(*events);
-    engine::SetDialogs(&*dialogs);
+    jsonDialogs.emplace(*events);
   }
-  const int code = Launch(argc, argv, request, events ? &*events : nullptr, stopSignals);
+  engine::Dialogs& terminal =
+      jsonDialogs ? static_cast<engine::Dialogs&>(*jsonDialogs) : stderrDialogs;
+  const int code = Launch(argc, argv, request, terminal, events ? &*events : nullptr, stopSignals);
   if (events) {
     events->Done(code);
-    engine::SetDialogs(nullptr);
   }
   return code;
 }

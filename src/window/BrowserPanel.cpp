@@ -11,8 +11,9 @@ std::filesystem::path DefaultBrowserModule() {
 }
 
 BrowserPanel::BrowserPanel(QWidget* parent, const QRect& area, BrowserRules::OpenExternally open,
-                           std::function<void()> onShown, std::filesystem::path module)
-    : rules_(std::move(open)), parent_(parent), area_(area), module_(std::move(module)) {
+                           engine::Dialogs& dialogs, std::function<void()> onShown,
+                           std::filesystem::path module)
+    : rules_(std::move(open), dialogs), parent_(parent), area_(area), module_(std::move(module)) {
   hooks_.documentComplete = [this](bool complete) { return rules_.DocumentComplete(complete); };
   hooks_.acceptNavigation = [this](const QUrl& url) { return rules_.AcceptNavigation(url); };
   hooks_.acceptNewWindow = [this](const QUrl& address) { return rules_.AcceptNewWindow(address); };

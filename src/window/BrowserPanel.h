@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/formats/Dialogs.h"
 #include "window/BrowserModule.h"
 
 class QWidget;
@@ -18,7 +19,9 @@ namespace window {
 class BrowserRules {
  public:
   using OpenExternally = std::function<void(const QUrl&)>;
-  explicit BrowserRules(OpenExternally open) : open_(std::move(open)) {}
+  // `dialogs` shows the box of a new window.
+  BrowserRules(OpenExternally open, engine::Dialogs& dialogs)
+      : open_(std::move(open)), dialogs_(dialogs) {}
 
   bool Loaded() const { return loaded_; }
   // A page finished loading; true when the panel is to be shown now (the first complete page).
@@ -32,6 +35,7 @@ class BrowserRules {
 
  private:
   OpenExternally open_;
+  engine::Dialogs& dialogs_;
   bool loaded_ = false;
 };
 
@@ -40,7 +44,8 @@ class BrowserRules {
 class BrowserPanel {
  public:
   BrowserPanel(QWidget* parent, const QRect& area, BrowserRules::OpenExternally open,
-               std::function<void()> onShown, std::filesystem::path module);
+               engine::Dialogs& dialogs, std::function<void()> onShown,
+               std::filesystem::path module);
   ~BrowserPanel();
 
   void Navigate(const QUrl& url);
@@ -63,10 +68,11 @@ class BrowserPanel {
 // Where the launcher looks for the browser module: beside its executable.
 std::filesystem::path DefaultBrowserModule();
 
-// http and https addresses go to the desktop's browser; anything else is not opened.
-void OpenInDesktopBrowser(const QUrl& url);
+// http and https addresses go to the desktop's browser; anything else is not opened. An address
+// that no program took is reported without a box through `dialogs`.
+void OpenInDesktopBrowser(const QUrl& url, engine::Dialogs& dialogs);
 
 // The link buttons' addresses: http and https to the browser, mailto to the mail program.
-void OpenLinkAddress(const QUrl& url);
+void OpenLinkAddress(const QUrl& url, engine::Dialogs& dialogs);
 
 }  // namespace window

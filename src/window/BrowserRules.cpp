@@ -25,8 +25,8 @@ bool BrowserRules::AcceptNewWindow(const QUrl& panelAddress) {
   if (!loaded_) {
     return true;
   }
-  engine::ShowMessageBox(panelAddress.toString().toStdU16String(), u"NewWindow2",
-                         engine::DialogIcon::Information);
+  dialogs_.ShowMessageBox(panelAddress.toString().toStdU16String(), u"NewWindow2",
+                          engine::DialogIcon::Information);
   return false;
 }
 
@@ -37,7 +37,7 @@ constexpr qsizetype kMostShown = 1000;
 
 // Hands the address to the desktop. The player sees nothing when no program takes it (the
 // launcher lets that pass without a box), so the address goes to stderr and the support log.
-void Open(const QUrl& url, const char16_t* program) {
+void Open(const QUrl& url, const char16_t* program, engine::Dialogs& dialogs) {
   if (QDesktopServices::openUrl(url)) {
     return;
   }
@@ -45,24 +45,24 @@ void Open(const QUrl& url, const char16_t* program) {
   if (address.size() > kMostShown) {
     address = address.left(kMostShown) + QStringLiteral("...");
   }
-  engine::ReportWithoutBox(u"No " + std::u16string(program) + u" could open the link " +
+  dialogs.ReportWithoutBox(u"No " + std::u16string(program) + u" could open the link " +
                            address.toStdU16String());
 }
 
 }  // namespace
 
-void OpenLinkAddress(const QUrl& url) {
+void OpenLinkAddress(const QUrl& url, engine::Dialogs& dialogs) {
   if (url.scheme().toLower() == "mailto") {
-    Open(url, u"mail program");
+    Open(url, u"mail program", dialogs);
   } else {
-    OpenInDesktopBrowser(url);
+    OpenInDesktopBrowser(url, dialogs);
   }
 }
 
-void OpenInDesktopBrowser(const QUrl& url) {
+void OpenInDesktopBrowser(const QUrl& url, engine::Dialogs& dialogs) {
   const QString scheme = url.scheme().toLower();
   if (scheme == "http" || scheme == "https") {
-    Open(url, u"browser");
+    Open(url, u"browser", dialogs);
   }
 }
 

@@ -1,6 +1,7 @@
 // The foreground window's commands: close, minimise, the links, the full check, starting the
 // game, and the language switch with ApplyLanguage.
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 #include "engine/formats/Dialogs.h"
@@ -13,7 +14,7 @@
 namespace window {
 
 void TMainForm::ApplyLanguage(const std::u16string& trailing) {
-  engine::LoadMessages(messages, engine::StringTable(*environment_.resources), langBase);
+  engine::LoadMessages(messages, engine::StringTable(Resources()), langBase);
   RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
   // The pictures go straight into the buttons' picture objects. An animated button then cuts its
   // frames again at once: the frames of the language before would otherwise stay in use.
@@ -79,13 +80,14 @@ void TMainForm::CloseBtnClick() {
   const int code = environment_.quitAfterUpdate && !succeeded ? 1 : 0;
   // The run stops first, so that it leaves no temporary file behind.
   updater.reset();
-  std::_Exit(code);
+  if (environment_.endProcess) {
+    environment_.endProcess(code);  // at once, as it always has: the windows stay as they are
+  }
+  QCoreApplication::exit(code);
 }
 
 void TMainForm::MinBtnClick() {
-  if (MainForm != nullptr) {
-    MainForm->showMinimized();
-  }
+  Background().showMinimized();
 }
 
 void TMainForm::OpenLink(const QUrl& address) {
@@ -95,7 +97,7 @@ void TMainForm::OpenLink(const QUrl& address) {
   if (environment_.openUrl) {
     environment_.openUrl(address);
   } else {
-    OpenLinkAddress(address);
+    OpenLinkAddress(address, *environment_.dialogs);
   }
 }
 
@@ -121,7 +123,7 @@ void TMainForm::FullCheckBtnClick() {
   }
   StartBtn->SetEnabled(false);
   FullCheckBtn->SetEnabled(false);
-  StartUpdateRun(false, true);
+  StartUpdateRun({.fullCheck = true, .backup = false});
 }
 
 void TMainForm::StartBtnClick() {
@@ -129,7 +131,7 @@ void TMainForm::StartBtnClick() {
     return;
   }
   const std::filesystem::path game =
-      environment_.folder / engine::DiskPath(engine::AppSettings.gamePath);
+      environment_.configuration->folder / engine::DiskPath(AppSettings().gamePath);
   const std::filesystem::path folder = game.parent_path();
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);
@@ -138,19 +140,18 @@ void TMainForm::StartBtnClick() {
       environment_.startProgram ? environment_.startProgram(game, folder) : StartResult{true, {}};
   if (!result) {
     // The launcher stays, in its own folder, so that the player can repair the game and retry.
-    std::filesystem::current_path(environment_.folder, ignored);
+    std::filesystem::current_path(environment_.configuration->folder, ignored);
     const std::u16string path = engine::Utf8ToUtf16(game.string());
     const std::u16string reason = engine::Utf8ToUtf16(result.reason);
-    engine::ShowMessageBox(u"The game " + path + u" could not be started: " + reason +
-                               u".\nThe full-check button restores missing or damaged game files.",
-                           u"Unable to start the game", engine::DialogIcon::Error,
-                           u"Program: " + path + u"\nFolder: " +
-                               engine::Utf8ToUtf16(folder.string()) + u"\nError: " + reason);
+    environment_.dialogs->ShowDetailedMessageBox(
+        u"The game " + path + u" could not be started: " + reason +
+            u".\nThe full-check button restores missing or damaged game files.",
+        u"Unable to start the game", engine::DialogIcon::Error,
+        u"Program: " + path + u"\nFolder: " + engine::Utf8ToUtf16(folder.string()) + u"\nError: " +
+            reason);
     return;
   }
-  if (MainForm != nullptr) {
-    MainForm->close();
-  }
+  Background().close();
 }
 
 }  // namespace window

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
-#include <cstdlib>
 
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Messages.h"
@@ -27,31 +26,35 @@ std::u16string Details(std::uint16_t entryId, const std::u16string& fontEntry,
          u"\" with the face \"" + fontEntry.substr(bar + 1) + u"\". " + problem + mend;
 }
 
-[[noreturn]] void EndTheStart(const std::u16string& caption, const std::u16string& details) {
-  engine::ShowStartFailure(u"Failure", caption, engine::DialogIcon::Error, details);
-  std::_Exit(1);
+// The system's own box: the launcher cannot start.
+bool CannotStart(engine::Dialogs& dialogs, const std::u16string& caption,
+                 const std::u16string& details) {
+  engine::ShowStartFailure(dialogs, u"Failure", caption, engine::DialogIcon::Error, details);
+  return false;
 }
 
 }  // namespace
 
-void RegisterFontResource(const platform::ResourceBundle& resources, std::uint16_t entryId,
-                          const std::u16string& fontEntry, const std::filesystem::path& launcher) {
+bool RegisterFontResource(const platform::ResourceBundle& resources, std::uint16_t entryId,
+                          const std::u16string& fontEntry, const std::filesystem::path& launcher,
+                          engine::Dialogs& dialogs) {
   const std::u16string name = engine::FontResourceName(fontEntry);
   const auto bytes = resources.Find(platform::ResourceType::RcData, engine::Utf16ToUtf8(name));
   if (!bytes) {
-    EndTheStart(
-        u"FindResource",
+    return CannotStart(
+        dialogs, u"FindResource",
         Details(entryId, fontEntry, u"The launcher holds no resource of that name.", launcher));
   }
   const QByteArray data(reinterpret_cast<const char*>(bytes->data()),
                         static_cast<qsizetype>(bytes->size()));
   if (QFontDatabase::addApplicationFontFromData(data) < 0) {
-    EndTheStart(
-        u"AddFontMemResourceEx",
+    return CannotStart(
+        dialogs, u"AddFontMemResourceEx",
         Details(entryId, fontEntry,
                 u"That resource is no font file the system can load (TrueType or OpenType).",
                 launcher));
   }
+  return true;
 }
 
 }  // namespace window

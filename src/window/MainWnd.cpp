@@ -26,30 +26,9 @@
 
 namespace window {
 
-TMainForm* MainForm = nullptr;
-TMainForm* MainFormFG = nullptr;
-bool dragFromForeground = false;
-
 namespace {
 
 constexpr QSize kClientSize(800, 600);
-
-// The product's name, which the windows and their boxes carry.
-std::u16string Product(const platform::ResourceBundle& resources) {
-  return engine::ProductName(resources, engine::AppSettings.shortcutName);
-}
-
-// An error inside a creation step or a handler: shown under the product's name, and the step
-// ends there.
-template <typename Step>
-void Guarded(const platform::ResourceBundle& resources, Step step) {
-  try {
-    step();
-  } catch (const std::exception& error) {
-    engine::ShowMessageBox(engine::Utf8ToUtf16(error.what()), Product(resources),
-                           engine::DialogIcon::Error);
-  }
-}
 
 components::Picture PngPicture(const QImage& image) {
   return components::Picture::FromPng(image);
@@ -69,12 +48,26 @@ void TImage::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, drawn_);
 }
 
-TMainForm::TMainForm(const WindowEnvironment& environment, QWidget* owner)
-    : QWidget(owner, owner == nullptr ? Qt::Window | Qt::FramelessWindowHint
-                                      : Qt::Tool | Qt::FramelessWindowHint),
+template <typename Step>
+void TMainForm::Guarded(Step step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    environment_.dialogs->ShowMessageBox(engine::Utf8ToUtf16(error.what()), Product(),
+                                         engine::DialogIcon::Error);
+  }
+}
+
+TMainForm::TMainForm(const WindowEnvironment& environment, TMainForm* background)
+    : QWidget(background, background == nullptr ? Qt::Window | Qt::FramelessWindowHint
+                                                : Qt::Tool | Qt::FramelessWindowHint),
       packHolder_(environment.pack ? environment.pack : std::make_shared<components::TPngPack>()),
       pack(*packHolder_),
-      environment_(environment) {
+      environment_(environment),
+      background_(background) {
+  if (background_ != nullptr) {
+    background_->foreground_ = this;
+  }
   setWindowTitle("Orvane Quillmoor");
   setAttribute(Qt::WA_TranslucentBackground);
   resize(kClientSize);
@@ -86,14 +79,13 @@ TMainForm::TMainForm(const WindowEnvironment& environment, QWidget* owner)
 }
 
 TMainForm::~TMainForm() {
+  // The foreground lies on the background and goes first, while the background is whole.
+  delete foreground_;
   browser.reset();
   updater.reset();
   dragMask = QImage();
-  if (this == MainForm) {
-    MainForm = nullptr;
-  }
-  if (this == MainFormFG) {
-    MainFormFG = nullptr;
+  if (background_ != nullptr) {
+    background_->foreground_ = nullptr;
   }
 }
 
@@ -105,8 +97,7 @@ QImage TMainForm::FormPicture(const std::string& name) const {
     }
   }
   QImage image;
-  if (const auto bytes =
-          environment_.resources->Find(platform::ResourceType::RcData, "form/" + name)) {
+  if (const auto bytes = Resources().Find(platform::ResourceType::RcData, "form/" + name)) {
     image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
   }
   if (environment_.formPictures) {
@@ -118,6 +109,7 @@ QImage TMainForm::FormPicture(const std::string& name) const {
 components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
                                           std::function<void()> onClick) {
   auto* button = new components::TImgBtn(this);
+  button->dialogs = environment_.dialogs;
   button->setObjectName(name);
   button->setGeometry(rect);
   button->SetAutoSize(true);
@@ -128,9 +120,7 @@ components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
   button->DisPict() = PngPicture(FormPicture(std::string(name) + ".disabled"));
   button->Show(button->UpPict());
   button->setProperty("Tag", 0);
-  button->onClick = [this, onClick = std::move(onClick)] {
-    Guarded(*environment_.resources, onClick);
-  };
+  button->onClick = [this, onClick = std::move(onClick)] { Guarded(onClick); };
   controls_.push_back(button);
   return button;
 }
@@ -205,40 +195,33 @@ void TMainForm::BuildForm() {
 }
 
 void TMainForm::FormCreate() {
-  if (this == MainForm) {
+  if (IsBackground()) {
     CreateBackground();
   } else {
-    Guarded(*environment_.resources, [this] { CreateForeground(); });
+    Guarded([this] { CreateForeground(); });
   }
 }
 
 void TMainForm::CreateBackground() {
-  // A preview asks no server: it shows the skin of a launcher that may have no settings yet.
-  if (environment_.preview) {
-    if (engine::HasSettings(*environment_.resources)) {
-      engine::LoadSettings(*environment_.resources, environment_.folder);
-    }
-  } else if (!engine::LoadSettings(*environment_.resources, environment_.folder)) {
-    std::_Exit(1);
-  }
   SetProductTitle();
-  if (!pack.Loaded()) {
-    pack.Load(*environment_.resources, skin::kPackResourceId);
+  // A pack that is missing or damaged ends the start, as it always has.
+  if (!pack.Loaded() && !pack.Load(Resources(), skin::kPackResourceId)) {
+    startFailed_ = true;
+    return;
   }
   if (!SkinComplete()) {
     startFailed_ = true;
     return;
   }
-  Guarded(*environment_.resources, [this] {
-    if (!environment_.preview && !engine::AppSettings.noShortcut &&
-        !engine::AppSettings.shortcutName.empty() && !environment_.desktop.empty() &&
-        std::filesystem::is_directory(environment_.desktop)) {
-      const auto icon = WriteShortcutIcon(*environment_.resources, engine::AppSettings.shortcutName,
-                                          environment_.iconFolder);
-      const std::u16string product = Product(*environment_.resources);
-      DesktopEntry entry{engine::Utf8ToUtf16(environment_.executable.string()),
-                         engine::AppSettings.shortcutName,
-                         engine::Utf8ToUtf16(environment_.folder.string() + "/"),
+  Guarded([this] {
+    if (!environment_.preview && !AppSettings().noShortcut && !AppSettings().shortcutName.empty() &&
+        !environment_.desktop.empty() && std::filesystem::is_directory(environment_.desktop)) {
+      const auto icon =
+          WriteShortcutIcon(Resources(), AppSettings().shortcutName, environment_.iconFolder);
+      const std::u16string product = Product();
+      DesktopEntry entry{engine::Utf8ToUtf16(environment_.configuration->executable.string()),
+                         AppSettings().shortcutName,
+                         engine::Utf8ToUtf16(environment_.configuration->folder.string() + "/"),
                          u"Play " + product,
                          icon,
                          product};
@@ -270,20 +253,24 @@ void TMainForm::CreateBackground() {
 
 void TMainForm::CreateForeground() {
   SetProductTitle();
-  if (!pack.Loaded()) {
-    pack.Load(*environment_.resources, skin::kPackResourceId);
+  if (!pack.Loaded() && !pack.Load(Resources(), skin::kPackResourceId)) {
+    startFailed_ = true;
+    return;
   }
-  const engine::StringTable strings(*environment_.resources);
+  const engine::StringTable strings(Resources());
   for (int base = 0; base <= 0xFFFF; base += 100) {
     const std::u16string fontEntry = strings.Get(static_cast<std::uint16_t>(base));
     if (fontEntry.empty()) {
       break;
     }
-    RegisterFontResource(*environment_.resources, static_cast<std::uint16_t>(base), fontEntry,
-                         environment_.executable);
+    if (!RegisterFontResource(Resources(), static_cast<std::uint16_t>(base), fontEntry,
+                              environment_.configuration->executable, *environment_.dialogs)) {
+      startFailed_ = true;
+      return;
+    }
   }
   ApplyLanguage(u"");
-  if (skin::LanguageButtonsShown(*environment_.resources)) {
+  if (skin::LanguageButtonsShown(Resources())) {
     ShowLanguageButtons();  // before the shape: they join it as every shown control does
   }
 
@@ -325,7 +312,10 @@ void TMainForm::CreateForeground() {
   browser = std::make_unique<BrowserPanel>(
       this, Panel1->geometry(),
       environment_.openUrl ? environment_.openUrl
-                           : std::function<void(const QUrl&)>(OpenInDesktopBrowser),
+                           : std::function<void(const QUrl&)>([this](const QUrl& url) {
+                               OpenInDesktopBrowser(url, *environment_.dialogs);
+                             }),
+      *environment_.dialogs,
       [this] {
         browserLoaded = true;
         Panel1->lower();
@@ -351,11 +341,11 @@ void TMainForm::CreateForeground() {
   if (!environment_.panelAddress.isEmpty()) {
     browser->Navigate(environment_.panelAddress);
   }
-  StartUpdateRun(engine::AppSettings.backup, false);
+  StartUpdateRun({.fullCheck = false, .backup = AppSettings().backup});
 }
 
 void TMainForm::SetProductTitle() {
-  QString title = QString::fromStdU16String(Product(*environment_.resources));
+  QString title = QString::fromStdU16String(Product());
   if (environment_.preview) {
     title += " (preview)";
   }
@@ -394,7 +384,7 @@ void TMainForm::ShowLanguageButtons() {
 bool TMainForm::SkinComplete() {
   std::vector<std::int32_t> missing;
   std::vector<std::int32_t> unreadable;
-  const bool languageButtons = skin::LanguageButtonsShown(*environment_.resources);
+  const bool languageButtons = skin::LanguageButtonsShown(Resources());
   const std::vector<std::int32_t> needed = PicturesNeeded(languageButtons);
   pack.DecodeAhead(needed);
   for (const std::int32_t id : needed) {
@@ -434,13 +424,15 @@ bool TMainForm::SkinComplete() {
         u"and 60 to 67 (the language buttons: up, over, down, disabled)";
   }
   text += u". Put them in with:\nskinwright pack set " +
-          engine::Utf8ToUtf16(environment_.executable.string()) + u" ID=PICTURE.png ...";
-  engine::ShowMessageBox(text, u"The launcher's skin is incomplete", engine::DialogIcon::Error);
+          engine::Utf8ToUtf16(environment_.configuration->executable.string()) +
+          u" ID=PICTURE.png ...";
+  environment_.dialogs->ShowMessageBox(text, u"The launcher's skin is incomplete",
+                                       engine::DialogIcon::Error);
   return false;
 }
 
 void TMainForm::UpdateShape() {
-  if (this == MainForm) {
+  if (IsBackground()) {
     shape_ = compositing_ ? OpaqueRegion(picture_) : inside_;
   } else {
     // Without translucency the controls are cut to the picture, except where a button's own
@@ -459,7 +451,7 @@ void TMainForm::SetCompositing(bool active) {
     return;
   }
   compositing_ = active;
-  if (this == MainForm) {
+  if (IsBackground()) {
     layered_ =
         active ? Premultiplied(picture_)
                : WithoutTranslucency(picture_).convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -492,7 +484,7 @@ void TMainForm::ShowPreview() {
   // The skin's own status lines in turn, each language's in its face, after a line that says
   // this is a preview.
   lblStatus->SetTag(0);  // a language change leaves this line as it is
-  previewStatuses_ = PreviewStatuses(engine::StringTable(*environment_.resources));
+  previewStatuses_ = PreviewStatuses(engine::StringTable(Resources()));
   previewStep_ = 0;
   NextPreviewStatus();
   previewTimer_.setInterval(kPreviewStatusInterval);
@@ -528,23 +520,16 @@ void TMainForm::KeepWindowsOnScreen() {
   }
   const QPoint place =
       KeepOnScreen(screen->availableGeometry(), {size(), inside_.boundingRect(), reach}, pos());
-  for (TMainForm* form : {MainForm, this}) {
-    if (form != nullptr) {
-      form->move(place);
-    }
+  for (TMainForm* form : {&Background(), this}) {
+    form->move(place);
   }
 }
 
-void TMainForm::StartUpdateRun(bool backup, bool fullCheck) {
-  engine::DownloadSettings settings(
-      engine::AppSettings.baseUrl, engine::AppSettings.gamePath, backup, fullCheck, this, &messages,
-      environment_.skipPeerVerification, environment_.skipHostVerification);
-  settings.clientFolder = environment_.folder;
-  settings.startedBySelfReplacement = environment_.startedBySelfReplacement;
-  settings.limits.speedLimitBytesPerSecond = environment_.speedLimitBytesPerSecond;
-  engine::LoadTrustedKeys(settings, *environment_.resources);
-  auto run = std::make_unique<engine::TDownloaderThread>(true, &engine::AppSettings.savedTimestamp,
-                                                         settings, *environment_.ui);
+void TMainForm::StartUpdateRun(engine::RunRequest request) {
+  const engine::DownloadSettings settings =
+      engine::RunSettings(*environment_.configuration, request, *this, messages);
+  auto run = std::make_unique<engine::TDownloaderThread>(
+      engine::ThreadStart::Suspended, &AppSettings().savedTimestamp, settings, *environment_.ui);
   if (environment_.configureRun) {
     environment_.configureRun(*run);
   }
@@ -556,24 +541,25 @@ TMainForm::Hit TMainForm::HitTest(QPoint local) {
   if (!isEnabled()) {
     return Hit::Nowhere;
   }
-  if (this == MainForm) {
-    dragFromForeground = false;
+  bool& fromForeground = Background().dragFromForeground_;
+  if (IsBackground()) {
+    fromForeground = false;
     return Hit::Caption;
   }
   if (dragMask.valid(local) && qGray(dragMask.pixel(local)) != 0) {
-    dragFromForeground = true;
+    fromForeground = true;
     return Hit::Caption;
   }
-  dragFromForeground = false;
+  fromForeground = false;
   return Hit::Client;
 }
 
 bool TMainForm::event(QEvent* event) {
   // The controls are in the foreground window: when the background window is made active (a
   // click on the picture, the taskbar), the keyboard is handed on to the foreground.
-  if (event->type() == QEvent::WindowActivate && this == MainForm && MainFormFG != nullptr &&
-      MainFormFG->isVisible()) {
-    MainFormFG->activateWindow();
+  if (event->type() == QEvent::WindowActivate && IsBackground() && foreground_ != nullptr &&
+      foreground_->isVisible()) {
+    foreground_->activateWindow();
   }
   // A download changes the labels and bars with every piece it receives; the window shows
   // them at most every 20 ms instead of repainting and flushing to the display each time.
@@ -656,15 +642,15 @@ void TMainForm::moveEvent(QMoveEvent* event) {
     return;
   }
   // A move the background caused is not passed back from the foreground.
-  if (this == MainFormFG && !dragFromForeground) {
+  if (!IsBackground() && !Background().dragFromForeground_) {
     return;
   }
-  TMainForm* other = this == MainForm ? MainFormFG : MainForm;
+  TMainForm* other = IsBackground() ? foreground_ : background_;
   if (other != nullptr && other->pos() != pos()) {
     other->move(pos());
   }
-  if (MainFormFG != nullptr) {
-    MainFormFG->raise();  // the controls stay above the picture
+  if (TMainForm* foreground = Foreground()) {
+    foreground->raise();  // the controls stay above the picture
   }
 }
 
@@ -672,7 +658,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The keyboard goes to the controls when they appear, as to any program that opens. A window
   // manager may decide otherwise; without one (a kiosk), nobody else would give it.
-  if (this == MainFormFG && !event->spontaneous()) {
+  if (!IsBackground() && !event->spontaneous()) {
     activateWindow();
   }
 }
@@ -680,12 +666,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // The foreground goes and comes back with the background.
-  if (event->type() == QEvent::WindowStateChange && this == MainForm && MainFormFG != nullptr) {
+  if (event->type() == QEvent::WindowStateChange && IsBackground() && foreground_ != nullptr) {
     if (isMinimized()) {
-      MainFormFG->hide();
+      foreground_->hide();
     } else {
-      MainFormFG->show();
-      MainFormFG->raise();
+      foreground_->show();
+      foreground_->raise();
     }
   }
 }
@@ -694,7 +680,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   // Closing either window, by whatever means, ends the launcher: the other one closes too, and
   // the background's close ends the event loop.
-  TMainForm* other = this == MainForm ? MainFormFG : MainForm;
+  TMainForm* other = IsBackground() ? foreground_ : background_;
   if (other != nullptr) {
     other->close();
   }

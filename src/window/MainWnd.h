@@ -25,6 +25,7 @@
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Messages.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/LauncherConfiguration.h"
 #include "engine/run/RunState.h"
 #include "engine/run/RunView.h"
 #include "engine/run/UiThread.h"
@@ -42,10 +43,12 @@ namespace window {
 using FormPictures = std::map<std::string, QImage>;
 
 struct WindowEnvironment {
-  const platform::ResourceBundle* resources = nullptr;  // the launcher's own
+  // What main settled: the settings (whose saved timestamp each run updates), the launcher's
+  // folder, file and resources, the keys and limits of every run, the product's name.
+  engine::LauncherConfiguration* configuration = nullptr;
+  // Where the window's boxes go (its own dialogs, and the support log).
+  engine::Dialogs* dialogs = nullptr;
   engine::UiThread* ui = nullptr;
-  std::filesystem::path executable;  // the launcher's full path
-  std::filesystem::path folder;      // the launcher's folder
   std::filesystem::path desktop;     // where the shortcut goes; empty: none
   std::filesystem::path iconFolder;  // where the shortcut's icon is written; empty: none
   struct {
@@ -53,13 +56,12 @@ struct WindowEnvironment {
   } links;
   QUrl panelAddress;                    // what the browser panel opens; empty: nothing
   std::filesystem::path browserModule;  // the web view's module; empty: beside the launcher
-  bool skipPeerVerification = false;
-  bool skipHostVerification = false;
-  bool startedBySelfReplacement = false;  // the launcher's runs never replace it again
   // For scripts: the window closes when the first run has ended, and closing it in any way
   // before a run succeeded (the close button too) ends the launcher with exit code 1.
   bool quitAfterUpdate = false;
-  std::int64_t speedLimitBytesPerSecond = 0;  // the player's speed limit for every run; 0: none
+  // Ends the process at once with the code, without taking the windows down: the close button's
+  // end. None: the event loop ends with the code instead.
+  std::function<void(int code)> endProcess;
   // Shows the skin and its texts only, for operators: no update run (the server is not asked,
   // the launcher never replaces itself), no shortcut, and start and full check do nothing.
   bool preview = false;
@@ -94,15 +96,17 @@ class TMainForm final : public QWidget, public engine::RunView {
  public:
   enum class Hit { Nowhere, Caption, Client };
 
-  // Builds the form: every control at its place with its settings and pictures.
-  TMainForm(const WindowEnvironment& environment, QWidget* owner);
+  // Builds the form: every control at its place with its settings and pictures. The background
+  // window (MainForm) has no `background`; the foreground window (MainFormFG) is given it, and
+  // lies on it.
+  TMainForm(const WindowEnvironment& environment, TMainForm* background);
   // Releases the browser, then the update run (waiting for it), the drag map, the pack and the
   // messages.
   ~TMainForm() override;
 
   // The creation handler: the background's work in MainForm, the foreground's in the other.
   void FormCreate();
-  void StartUpdateRun(bool backup, bool fullCheck);
+  void StartUpdateRun(engine::RunRequest request);
   void ApplyLanguage(const std::u16string& trailing);
 
   // The run's state, drawn: the labels, the bars, the taskbar and the buttons, each only where
@@ -112,7 +116,7 @@ class TMainForm final : public QWidget, public engine::RunView {
   // A run's problems, as the boxes the launcher has always shown.
   void ShowProblem(const engine::RunProblem& problem) override;
   void RecordProblem(const engine::RunProblem& problem) override;
-  bool BoxesWait() const override { return engine::BoxesWaitForThePlayer(); }
+  bool BoxesWait() const override { return environment_.dialogs->WaitsForThePlayer(); }
 
   void CloseBtnClick();
   void MinBtnClick();
@@ -129,6 +133,9 @@ class TMainForm final : public QWidget, public engine::RunView {
   // What a press at this point of the window does: drag the windows (Caption), go to the control
   // there (Client), or nothing (a disabled window).
   Hit HitTest(QPoint local);
+  // Whether the last press that started a drag was on the foreground (the windows then move
+  // with it).
+  bool DragFromForeground() { return Background().dragFromForeground_; }
 
   // With a compositing manager the windows are translucent; without one each is cut to where its
   // picture is at least half opaque and drawn without translucency (see WindowShape.h).
@@ -136,7 +143,8 @@ class TMainForm final : public QWidget, public engine::RunView {
   bool Compositing() const { return compositing_; }
 
   // True when the start-up found the launcher unable to run (its skin lacks pictures the window
-  // needs) and said so: the launcher ends.
+  // needs, its pack is damaged, its font cannot be used) and said so where it could: the
+  // launcher ends.
   bool StartFailed() const { return startFailed_; }
   // The image pack ids the window takes its pictures from; with the language buttons shown, also
   // the second language's and the buttons' own.
@@ -144,6 +152,12 @@ class TMainForm final : public QWidget, public engine::RunView {
 
   // The preview's next status line, as its timer shows them in turn.
   void NextPreviewStatus();
+
+  bool IsBackground() const { return background_ == nullptr; }
+  // The background window (this one, when it is), and the foreground window (none until it was
+  // made, and after it went).
+  TMainForm& Background() { return background_ != nullptr ? *background_ : *this; }
+  TMainForm* Foreground() { return background_ != nullptr ? this : foreground_; }
 
   // The background's picture as the window shows it (premultiplied alpha).
   const QImage& LayeredPicture() const { return layered_; }
@@ -194,6 +208,15 @@ class TMainForm final : public QWidget, public engine::RunView {
 
  private:
   void BuildForm();
+  const platform::ResourceBundle& Resources() const {
+    return *environment_.configuration->resources;
+  }
+  engine::Settings& AppSettings() const { return environment_.configuration->AppSettings; }
+  std::u16string Product() const { return environment_.configuration->productName; }
+  // An error inside a creation step or a handler: shown under the product's name, and the step
+  // ends there.
+  template <typename Step>
+  void Guarded(Step step);
   components::TImgBtn* AddButton(const char* name, QRect rect, std::function<void()> onClick);
   components::TALProgressBar* AddBar(const char* name, QPoint at);
   TLabel* AddLabel(const char* name, QRect rect, Qt::Alignment alignment);
@@ -212,7 +235,10 @@ class TMainForm final : public QWidget, public engine::RunView {
   void ShowLanguageButtons();
 
   const WindowEnvironment& environment_;
-  std::vector<QWidget*> controls_;  // form order
+  TMainForm* background_;            // the foreground's; null in the background window
+  TMainForm* foreground_ = nullptr;  // the background's, while there is one
+  bool dragFromForeground_ = false;  // in the background: the last drag began on the foreground
+  std::vector<QWidget*> controls_;   // form order
   std::unique_ptr<Taskbar> ownedTaskbar_;
   engine::RunState applied_;  // what the runs handed over last
   QImage picture_;            // the background picture as the pack holds it
@@ -234,10 +260,5 @@ class TMainForm final : public QWidget, public engine::RunView {
   std::size_t previewStep_ = 0;
   QTimer previewTimer_;
 };
-
-extern TMainForm* MainForm;
-extern TMainForm* MainFormFG;
-// Whether the last press that started a drag was on the foreground.
-extern bool dragFromForeground;
 
 }  // namespace window

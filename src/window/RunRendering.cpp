@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include "engine/formats/Branding.h"
-#include "engine/formats/Settings.h"
 #include "engine/run/ProblemText.h"
 #include "engine/run/RunStateText.h"
 #include "window/MainWnd.h"
@@ -60,15 +58,11 @@ void TMainForm::ApplyFields(const engine::RunState& state) {
 }
 
 void TMainForm::ShowProblem(const engine::RunProblem& problem) {
-  engine::ShowProblem(
-      problem, messages,
-      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
+  engine::ShowProblem(*environment_.dialogs, problem, messages, Product());
 }
 
 void TMainForm::RecordProblem(const engine::RunProblem& problem) {
-  engine::RecordProblem(
-      problem, messages,
-      engine::ProductName(*environment_.resources, engine::AppSettings.shortcutName));
+  engine::RecordProblem(*environment_.dialogs, problem, messages, Product());
 }
 
 }  // namespace window

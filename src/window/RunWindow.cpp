@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "engine/formats/Branding.h"
 #include "engine/formats/Messages.h"
@@ -34,10 +34,6 @@
 #define LAUNCHER_YOUTUBE_URL ""
 #define LAUNCHER_DISCORD_URL ""
 #define LAUNCHER_PANEL_URL ""
-#endif
-#ifndef LAUNCHER_SKIP_PEER_VERIFICATION
-#define LAUNCHER_SKIP_PEER_VERIFICATION 0
-#define LAUNCHER_SKIP_HOST_VERIFICATION 0
 #endif
 
 namespace window {
@@ -136,18 +132,21 @@ QIcon LauncherIcon(const platform::ResourceBundle& resources) {
 // still reaches the support log), and every event loop ends.
 class StopBySignals {
  public:
-  StopBySignals(platform::StopOnSignals* stopSignals, QtDialogs* dialogs)
+  // `foreground` is where the foreground window will be, once there is one.
+  StopBySignals(platform::StopOnSignals* stopSignals, QtDialogs* dialogs,
+                TMainForm* const* foreground)
       : stopSignals_(stopSignals) {
     if (stopSignals_ == nullptr) {
       return;
     }
-    stopSignals_->OnStop([this, dialogs] {
+    stopSignals_->OnStop([this, dialogs, foreground] {
       QMetaObject::invokeMethod(
           &context_,
-          [this, dialogs] {
+          [this, dialogs, foreground] {
             stopped_ = true;
-            if (MainFormFG != nullptr && MainFormFG->updater != nullptr) {
-              MainFormFG->updater->Terminate();
+            TMainForm* form = foreground != nullptr ? *foreground : nullptr;
+            if (form != nullptr && form->updater != nullptr) {
+              form->updater->Terminate();
             }
             if (dialogs != nullptr) {
               dialogs->StopShowing();
@@ -176,11 +175,11 @@ class StopBySignals {
 
 // Stops the foreground window's run, if one is going, and waits for it, serving its calls
 // meanwhile; then tells how it ended (Running: there was no run).
-engine::RunOutcome StopRun(engine::UiThread& ui) {
-  if (MainFormFG == nullptr || MainFormFG->updater == nullptr) {
+engine::RunOutcome StopRun(TMainForm* foreground, engine::UiThread& ui) {
+  if (foreground == nullptr || foreground->updater == nullptr) {
     return engine::RunOutcome::Running;
   }
-  engine::TDownloaderThread& run = *MainFormFG->updater;
+  engine::TDownloaderThread& run = *foreground->updater;
   run.Terminate();
   ui.ProcessUntil([&run] { return run.Finished() || !run.Started(); });
   return run.Outcome();
@@ -200,15 +199,18 @@ bool DisplayAvailable() {
   return reachable;
 }
 
-void ShowStartupError(int argc, char** argv, const QString& caption, const QString& text,
-                      platform::StopOnSignals* stopSignals) {
+void ShowStartupError(int argc, char** argv,
+                      const std::function<void(engine::Dialogs& dialogs)>& show,
+                      engine::BoxRecorder* log, platform::StopOnSignals* stopSignals) {
   const PreferX11 platform;
   const NoBusStartedForTheToolkit bus;
   QApplication application(argc, argv);
   platform.Chosen();
   bus.Chosen();
-  const StopBySignals stop(stopSignals, nullptr);
-  QMessageBox::critical(nullptr, caption, text);
+  QtDialogs dialogs(&application);
+  engine::LoggedDialogs logged(dialogs, log);
+  const StopBySignals stop(stopSignals, &dialogs, nullptr);
+  show(logged);
 }
 
 int RunWindow(int argc, char** argv, const WindowOptions& options) {
@@ -223,10 +225,11 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   const NoBusStartedForTheToolkit bus;
   // The skin's pictures are decoded while the toolkit connects to the display. A pack that
   // cannot be restored is left to the background window, which says so in its turn.
-  const platform::ResourceBundle& resources = platform::ExecutableResources();
+  engine::LauncherConfiguration& configuration = *options.configuration;
+  const platform::ResourceBundle& resources = *configuration.resources;
   const auto pack = std::make_shared<components::TPngPack>();
   std::jthread skinDecoder([&resources, pack] {
-    if (pack->TryLoad(resources, skin::kPackResourceId)) {
+    if (pack->Load(resources, skin::kPackResourceId)) {
       pack->DecodeAhead(TMainForm::PicturesNeeded());
     }
   });
@@ -239,15 +242,18 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   application.setQuitOnLastWindowClosed(true);
   QtUiThread ui(&application);
   QtDialogs dialogs(&application);
-  engine::SetDialogs(&dialogs);
-  const StopBySignals stop(options.stopSignals, &dialogs);
+  engine::LoggedDialogs logged(dialogs, configuration.log);
+  // The two windows: the background (MainForm) and the foreground on it (MainFormFG).
+  TMainForm* MainForm = nullptr;
+  TMainForm* MainFormFG = nullptr;
+  const StopBySignals stop(options.stopSignals, &dialogs, &MainFormFG);
 
   WindowEnvironment environment;
-  environment.resources = &resources;
+  environment.configuration = &configuration;
+  environment.dialogs = &logged;
+  environment.endProcess = options.endProcess;
   environment.formPictures = std::make_shared<FormPictures>();
   environment.ui = &ui;
-  environment.executable = platform::ExecutablePath();
-  environment.folder = platform::ExecutableFolder();
   environment.desktop = DesktopFolder();
   environment.iconFolder = IconFolder();
   environment.links.website = QUrl(LAUNCHER_WEBSITE_URL);
@@ -255,14 +261,10 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   environment.links.youtube = QUrl(LAUNCHER_YOUTUBE_URL);
   environment.links.discord = QUrl(LAUNCHER_DISCORD_URL);
   environment.panelAddress = QUrl(LAUNCHER_PANEL_URL);
-  environment.skipPeerVerification = LAUNCHER_SKIP_PEER_VERIFICATION != 0;
-  environment.skipHostVerification = LAUNCHER_SKIP_HOST_VERIFICATION != 0;
-  environment.startedBySelfReplacement = options.startedBySelfReplacement;
   environment.quitAfterUpdate = options.quitAfterUpdate;
   environment.preview = options.preview;
-  environment.speedLimitBytesPerSecond = options.speedLimitBytesPerSecond;
   environment.startProgram = &StartDetached;
-  environment.createTaskbar = []() -> std::unique_ptr<Taskbar> {
+  environment.createTaskbar = [&configuration]() -> std::unique_ptr<Taskbar> {
     // Only a session bus that is already there: asking for one would start a bus daemon.
     if (!SessionBusExists()) {
       return nullptr;
@@ -271,27 +273,26 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
     if (!bus.isConnected()) {
       return nullptr;
     }
-    const QString name = QString::fromStdU16String(engine::AppSettings.shortcutName);
+    const QString name = QString::fromStdU16String(configuration.AppSettings.shortcutName);
     return std::make_unique<UnityTaskbar>(bus, "application://" + name + ".desktop");
   };
 
   skinDecoder.join();
   environment.pack = pack;
   MainForm = new TMainForm(environment, nullptr);
-  MainForm->FormCreate();  // ends the process when the settings are missing
+  MainForm->FormCreate();
   if (MainForm->StartFailed()) {
     delete MainForm;
-    engine::SetDialogs(nullptr);
     return 1;
   }
   // Before the first window reaches the display: the windows' class is the product's name, and
   // docks match the windows with the desktop entry of the shortcut's name (the taskbar progress
   // too).
-  application.setApplicationName(QString::fromStdU16String(
-      engine::ProductName(*environment.resources, engine::AppSettings.shortcutName)));
-  QGuiApplication::setDesktopFileName(QString::fromStdU16String(engine::AppSettings.shortcutName));
-  application.setWindowIcon(LauncherIcon(*environment.resources));
-  CompositorWatch compositor([](bool active) {
+  application.setApplicationName(QString::fromStdU16String(configuration.productName));
+  QGuiApplication::setDesktopFileName(
+      QString::fromStdU16String(configuration.AppSettings.shortcutName));
+  application.setWindowIcon(LauncherIcon(resources));
+  CompositorWatch compositor([&MainForm, &MainFormFG](bool active) {
     for (TMainForm* form : {MainForm, MainFormFG}) {
       if (form != nullptr) {
         form->SetCompositing(active);
@@ -303,6 +304,11 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   // that the run does not wait for the background window to reach the display.
   MainFormFG = new TMainForm(environment, MainForm);
   MainFormFG->FormCreate();
+  if (MainFormFG->StartFailed()) {
+    delete std::exchange(MainForm, nullptr);  // takes the foreground with it
+    MainFormFG = nullptr;
+    return 1;
+  }
   MainFormFG->SetCompositing(compositor.Active());
   MainFormFG->move(MainForm->pos());
   MainForm->show();
@@ -324,10 +330,9 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   const int loop = stop.Stopped() ? 1 : application.exec();
   // The run ends before the windows go, leaving no temporary behind; how it ended decides the
   // exit code of a stop and of a script's close.
-  const engine::RunOutcome outcome = StopRun(ui);
+  const engine::RunOutcome outcome = StopRun(MainFormFG, ui);
   delete MainFormFG;  // first: its run may still serve calls while it ends
   delete MainForm;
-  engine::SetDialogs(nullptr);
   if (stop.Stopped() || options.quitAfterUpdate) {
     return outcome == engine::RunOutcome::Succeeded ? 0 : 1;
   }

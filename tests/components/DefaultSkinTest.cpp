@@ -31,6 +31,7 @@ TEST(DefaultSkin, PackHoldsEveryPictureAtItsSize) {
     for (int id : {54, 55}) {
       testing_support::RecordingDialogs dialogs;
       TImgBtn start;
+      start.dialogs = &dialogs;
       start.SetAutoSize(true);
       start.Show(Picture::FromPng(pack.GetImage(base + 53)));
       start.SetFramesCount(60);

@@ -288,6 +288,7 @@ TEST(ImgBtn, StripsFromSkinwrightAreCutBackIntoTheirFrames) {
 TEST(ImgBtn, SizeMismatchIsReported) {
   testing_support::RecordingDialogs dialogs;
   TImgBtn button;
+  button.dialogs = &dialogs;
   button.setObjectName("FullCheckBtn");
   button.SetAutoSize(true);
   button.Show(Solid(63, 74, 0xFF000000));
@@ -302,6 +303,7 @@ TEST(ImgBtn, SizeMismatchIsReported) {
 TEST(ImgBtn, AssigningIntoAPictureCutsOnlyOnRequest) {
   testing_support::RecordingDialogs dialogs;
   TImgBtn button;
+  button.dialogs = &dialogs;
   button.SetAutoSize(true);
   button.Show(Solid(10, 10, 0xFF000000));
   button.SetFramesCount(2);
@@ -323,6 +325,7 @@ TEST(ImgBtn, AssigningIntoAPictureCutsOnlyOnRequest) {
 TEST(ImgBtn, EnabledBeforeTheFirstTickShowsAFrameAtItsOwnSize) {
   testing_support::RecordingDialogs dialogs;
   TImgBtn button;
+  button.dialogs = &dialogs;
   button.setObjectName("StartBtn");
   button.SetAutoSize(true);
   button.UpPict() = Solid(20, 60, 0xFF0000FF);  // three frames of 20x20

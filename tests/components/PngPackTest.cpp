@@ -55,16 +55,19 @@ TEST(PngPack, GivesEveryPictureBackById) {
   EXPECT_EQ(pack.GetImage(54).convertToFormat(QImage::Format_ARGB32), start);
 }
 
-TEST(PngPackDeathTest, MissingOrDamagedPackEndsTheProcess) {
+TEST(PngPack, AMissingOrDamagedPackIsNoPack) {
   const auto good = skin::BuildPack({{-1, PngOf(Filled(8, 8, 0xFF112233))}});
-  EXPECT_EXIT(TPngPack().Load(platform::ResourceBundle(), skin::kPackResourceId),
-              ::testing::ExitedWithCode(1), "");
+  TPngPack missing;
+  EXPECT_FALSE(missing.Load(platform::ResourceBundle(), skin::kPackResourceId));
+  EXPECT_FALSE(missing.Loaded());
   for (std::size_t at : {std::size_t{0}, good.size() / 2, good.size() - 1}) {
     auto damaged = good;
     damaged[at] ^= 0x40;
     platform::ResourceBundle bundle;
     bundle.Put(platform::ResourceKey::Id(platform::ResourceType::RcData, 1), damaged);
-    EXPECT_EXIT(TPngPack().Load(bundle, 1), ::testing::ExitedWithCode(1), "") << at;
+    TPngPack pack;
+    EXPECT_FALSE(pack.Load(bundle, 1)) << at;
+    EXPECT_FALSE(pack.Loaded()) << at;
   }
 }
 

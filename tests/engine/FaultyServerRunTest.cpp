@@ -284,9 +284,9 @@ TEST_F(FaultyServerRunTest, BoxesOfAKindPastTheSecondShowAsOneWhenTheRunEnds) {
   }
   const fs::path logFile = dir / "launcher.log";
   const auto log = engine::SupportLog::Open(logFile, "test");
-  const engine::BoxRecording recording(log.get());
   RunOptions options;
   options.fullCheck = true;
+  options.log = log.get();
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run + 1));

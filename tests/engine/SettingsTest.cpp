@@ -77,31 +77,37 @@ TEST(Settings, SwitchTextsAreFalseOnlyWhenExactlyZero) {
     std::u16string text;
     bool on;
   } cases[] = {{u"0", false}, {u"1", true}, {u"", true}, {u"00", true}, {u" 0", true}};
+  TempDir dir;
   for (const auto& c : cases) {
-    const Settings settings(BundleWith(StoredRecord({u"", u"u/", u"", c.text, c.text, u"g"})),
-                            kSettingsResourceId, 0);
-    EXPECT_EQ(settings.noShortcut, c.on) << "\"" << Utf16ToUtf8(c.text) << "\"";
-    EXPECT_EQ(settings.backup, c.on);
+    const auto settings =
+        LoadSettings(BundleWith(StoredRecord({u"", u"u/", u"", c.text, c.text, u"g"})), dir.Path());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->noShortcut, c.on) << "\"" << Utf16ToUtf8(c.text) << "\"";
+    EXPECT_EQ(settings->backup, c.on);
   }
 }
 
-TEST(Settings, MissingOrDamagedRecordShowsTheBoxAndRaises) {
+// A launcher without settings cannot start: its box says so, and its details give the command
+// that writes settings into this very launcher.
+TEST(Settings, AMissingOrDamagedRecordIsNoSettings) {
   const auto good = StoredRecord({u"", u"u/", u"", u"0", u"0", u"game"});
   const platform::ResourceBundle bundles[] = {
       {}, BundleWith(Bytes(good.begin(), good.end() - 1)), BundleWith({})};
+  TempDir dir;
   for (const auto& bundle : bundles) {
+    const auto settings = LoadSettings(bundle, dir.Path());
+    ASSERT_FALSE(settings);
+    EXPECT_EQ(settings.Error().kind, SettingsFailure::Kind::NoRecord);
     RecordingDialogs dialogs;
-    try {
-      [[maybe_unused]] const Settings settings(bundle, kSettingsResourceId, 0);
-      FAIL() << "no error";
-    } catch (const NoResourceError& error) {
-      EXPECT_STREQ(error.what(), "No resource!");
-    }
+    ShowSettingsFailure(dialogs, settings.Error(), "/games/Bob's game/launcher");
     const auto boxes = dialogs.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"No settings. Please use Skinwright.exe");
     EXPECT_EQ(boxes[0].caption, u"Error");
     EXPECT_EQ(boxes[0].icon, DialogIcon::Error);
+    EXPECT_NE(boxes[0].details.find(u"skinwright settings set '/games/Bob'\\''s game/launcher'"),
+              std::u16string::npos)
+        << Utf16ToUtf8(boxes[0].details);
   }
 }
 
@@ -123,20 +129,16 @@ TEST(Settings, DataDatSitsInTheGameExecutablesFolder) {
 
 class LoadSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AppSettings = Settings();
-    std::filesystem::create_directory(dir / "bin");
-  }
-  bool Load() {
+  void SetUp() override { std::filesystem::create_directory(dir / "bin"); }
+  Expected<Settings, SettingsFailure> Load() {
     return LoadSettings(
         BundleWith(StoredRecord({u"res", u"http://h/", u"Short", u"0", u"1", u"bin\\client.exe"})),
         dir.Path());
   }
   TempDir dir;
-  RecordingDialogs dialogs;
 };
 
-TEST_F(LoadSettingsTest, FillsAppSettingsAndReadsTheSavedTimestamp) {
+TEST_F(LoadSettingsTest, ReadsTheRecordAndTheSavedTimestamp) {
   const struct {
     const char* what;
     std::optional<std::string> dataDat;
@@ -154,52 +156,50 @@ TEST_F(LoadSettingsTest, FillsAppSettingsAndReadsTheSavedTimestamp) {
     if (c.dataDat) {
       testing_support::WriteFile(dir / "bin" / "data.dat", *c.dataDat);
     }
-    ASSERT_TRUE(Load()) << c.what;
-    EXPECT_EQ(AppSettings.savedTimestamp, c.saved) << c.what;
+    const auto settings = Load();
+    ASSERT_TRUE(settings) << c.what;
+    EXPECT_EQ(settings->savedTimestamp, c.saved) << c.what;
+    EXPECT_EQ(settings->reserved, u"res");
+    EXPECT_EQ(settings->baseUrl, u"http://h/");
+    EXPECT_EQ(settings->shortcutName, u"Short");
+    EXPECT_EQ(settings->gamePath, u"bin\\client.exe");
+    EXPECT_FALSE(settings->noShortcut);
+    EXPECT_TRUE(settings->backup);
   }
-  EXPECT_EQ(AppSettings.reserved, u"res");
-  EXPECT_EQ(AppSettings.baseUrl, u"http://h/");
-  EXPECT_EQ(AppSettings.shortcutName, u"Short");
-  EXPECT_EQ(AppSettings.gamePath, u"bin\\client.exe");
-  EXPECT_FALSE(AppSettings.noShortcut);
-  EXPECT_TRUE(AppSettings.backup);
-  EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
-TEST_F(LoadSettingsTest, FailsWhenDataDatCannotBeRead) {
+// A data.dat that cannot be read is no reason to fail without a word: the box says which file
+// and what to do.
+TEST_F(LoadSettingsTest, ADataDatThatCannotBeReadIsNamed) {
   std::filesystem::create_directory(dir / "bin" / "data.dat");
-  EXPECT_FALSE(Load());
-  EXPECT_TRUE(dialogs.Boxes().empty());
-}
-
-TEST_F(LoadSettingsTest, FailsWithoutSettings) {
-  EXPECT_FALSE(LoadSettings(platform::ResourceBundle(), dir.Path()));
-  EXPECT_EQ(dialogs.Boxes().size(), 1u);
+  const auto settings = Load();
+  ASSERT_FALSE(settings);
+  EXPECT_EQ(settings.Error().kind, SettingsFailure::Kind::DataDatUnread);
+  RecordingDialogs dialogs;
+  ShowSettingsFailure(dialogs, settings.Error(), "/games/launcher");
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_NE(dialogs.Boxes()[0].text.find(u"data.dat"), std::u16string::npos);
+  EXPECT_EQ(dialogs.Boxes()[0].caption, u"Error");
 }
 
 TEST_F(LoadSettingsTest, SaveTimestampWritesExactlyEightBytesAndRemembersThem) {
-  ASSERT_TRUE(Load());
-  SaveTimestamp(0x0102030405060708);
+  auto settings = Load();
+  ASSERT_TRUE(settings);
+  SaveTimestamp(dir.Path(), settings->gamePath, 0x0102030405060708, settings->savedTimestamp);
   EXPECT_EQ(testing_support::ReadFile(dir / "bin" / "data.dat"),
             std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
-  EXPECT_EQ(AppSettings.savedTimestamp, 0x0102030405060708);
-  ASSERT_TRUE(Load());
-  EXPECT_EQ(AppSettings.savedTimestamp, 0x0102030405060708);
+  EXPECT_EQ(settings->savedTimestamp, 0x0102030405060708);
+  EXPECT_EQ(Load()->savedTimestamp, 0x0102030405060708);
 }
 
 TEST_F(LoadSettingsTest, SaveTimestampFailureKeepsTheSavedValue) {
-  ASSERT_TRUE(Load());
-  SaveTimestamp(5);
+  auto settings = Load();
+  ASSERT_TRUE(settings);
+  SaveTimestamp(dir.Path(), settings->gamePath, 5, settings->savedTimestamp);
   std::filesystem::remove_all(dir / "bin");
-  EXPECT_THROW(SaveTimestamp(9), platform::FileError);
-  EXPECT_EQ(AppSettings.savedTimestamp, 5);
-}
-
-TEST(Settings, TheRunningExecutableWithoutSettingsFailsToLoad) {
-  RecordingDialogs dialogs;
-  EXPECT_FALSE(LoadSettings());
-  ASSERT_EQ(dialogs.Boxes().size(), 1u);
-  EXPECT_EQ(dialogs.Boxes()[0].text, u"No settings. Please use Skinwright.exe");
+  EXPECT_THROW(SaveTimestamp(dir.Path(), settings->gamePath, 9, settings->savedTimestamp),
+               platform::FileError);
+  EXPECT_EQ(settings->savedTimestamp, 5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/formats/Dialogs.h"
 #include "engine/run/RunState.h"
 
 namespace {
@@ -52,7 +53,8 @@ TEST(JsonProgressView, EveryPhaseIsReportedWithItsBars) {
   headless::JsonEvents events(out);
   engine::MessageList messages;
   messages.Assign({u"", u"Checking files", u"", u"", u"Downloading "});
-  headless::JsonProgressView view(events, messages);
+  engine::StderrDialogs dialogs;
+  headless::JsonProgressView view(events, messages, u"Orvane Quillmoor", dialogs);
 
   view.ApplyFields(Checking(0, 3));
   view.ApplyFields(Checking(3, 3));  // held back: the first was told a moment ago
@@ -81,7 +83,8 @@ TEST(JsonProgressView, APhaseUnderWayIsReportedAtLeastOnceASecond) {
   headless::JsonEvents events(out);
   engine::MessageList messages;
   messages.Assign({u"", u"Checking files", u"", u"", u"Downloading ", u"", u"", u"All done"});
-  headless::JsonProgressView view(events, messages);
+  engine::StderrDialogs dialogs;
+  headless::JsonProgressView view(events, messages, u"Orvane Quillmoor", dialogs);
 
   view.Tick(std::chrono::steady_clock::now() + 5s);  // no phase: nothing to say
   EXPECT_TRUE(ProgressEvents(out).empty());

@@ -6,6 +6,7 @@
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
 #include "engine/run/EventLoopUiThread.h"
+#include "engine/run/LauncherConfiguration.h"
 #include "engine/run/ProblemText.h"
 #include "engine/run/RunStateText.h"
 
@@ -26,33 +27,41 @@ bool RunHarness::Run(const RunOptions& options) {
   resources.Put(
       platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
       engine::EncodeSettingsRecord(record));
-  if (!engine::LoadSettings(resources, folder_)) {
+  auto settings = engine::LoadSettings(resources, folder_);
+  if (!settings) {
     throw std::runtime_error("LoadSettings failed for " + folder_.string());
   }
+  configuration_.AppSettings = std::move(settings.Value());
+  configuration_.folder = folder_;
+  configuration_.resources = &resources;
+  configuration_.startedBySelfReplacement = options.startedBySelfReplacement;
+  configuration_.limits = options.limits;
+  configuration_.trustedKeys = options.trustedKeys;
+  configuration_.trustedKeysFault = options.trustedKeysFault;
   engine::MessageList messages;
   engine::LoadMessages(messages, engine::StringTable(), options.language);
+  engine::LoggedDialogs logged(dialogs, options.log);
 
   messages_ = &messages;
+  shown_ = &logged;
   {
     engine::EventLoopUiThread ui;
-    engine::DownloadSettings settings(engine::AppSettings.baseUrl, engine::AppSettings.gamePath,
-                                      options.fullCheck ? false : engine::AppSettings.backup,
-                                      options.fullCheck, this, &messages, false, false);
-    settings.clientFolder = folder_;
-    settings.startedBySelfReplacement = options.startedBySelfReplacement;
-    settings.limits = options.limits;
-    settings.trustedKeys = options.trustedKeys;
-    settings.trustedKeysFault = options.trustedKeysFault;
-    engine::TDownloaderThread run(true, &engine::AppSettings.savedTimestamp, settings, ui);
-    run.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));
-    run.SetRestart([this, &options](const std::filesystem::path& path) {
+    const engine::DownloadSettings run =
+        engine::RunSettings(configuration_,
+                            {.fullCheck = options.fullCheck,
+                             .backup = !options.fullCheck && configuration_.AppSettings.backup},
+                            *this, messages);
+    engine::TDownloaderThread thread(engine::ThreadStart::Suspended,
+                                     &configuration_.AppSettings.savedTimestamp, run, ui);
+    thread.SetSelfExecutable(options.selfExecutable.value_or(folder_ / "launcher"));
+    thread.SetRestart([this, &options](const std::filesystem::path& path) {
       restarts.push_back(path);
       return options.restartSucceeds;
     });
-    run.Start();
+    thread.Start();
     std::optional<std::chrono::steady_clock::time_point> stopAsked;
     ui.ProcessUntil([&] {
-      if (run.Finished()) {
+      if (thread.Finished()) {
         return true;
       }
       if (options.whileRunning) {
@@ -60,16 +69,18 @@ bool RunHarness::Run(const RunOptions& options) {
       }
       if (options.stopWhen && !stopAsked && options.stopWhen()) {
         stopAsked = std::chrono::steady_clock::now();
-        run.Terminate();
+        thread.Terminate();
       }
       return false;
     });
-    run.WaitFor();
+    thread.WaitFor();
     stopTook = stopAsked ? std::chrono::steady_clock::now() - *stopAsked
                          : std::chrono::steady_clock::duration{};
-    outcome = run.Outcome();
+    outcome = thread.Outcome();
   }
   messages_ = nullptr;
+  shown_ = nullptr;
+  configuration_.resources = nullptr;
   return outcome == engine::RunOutcome::Succeeded;
 }
 
@@ -85,12 +96,12 @@ void RunHarness::ApplyFields(const engine::RunState& applied) {
 
 void RunHarness::ShowProblem(const engine::RunProblem& problem) {
   problems.push_back(problem);
-  engine::ShowProblem(problem, *messages_, std::u16string(engine::kDefaultProductName));
+  engine::ShowProblem(*shown_, problem, *messages_, std::u16string(engine::kDefaultProductName));
 }
 
 void RunHarness::RecordProblem(const engine::RunProblem& problem) {
   problems.push_back(problem);
-  engine::RecordProblem(problem, *messages_, std::u16string(engine::kDefaultProductName));
+  engine::RecordProblem(*shown_, problem, *messages_, std::u16string(engine::kDefaultProductName));
 }
 
 std::vector<bool> RunHarness::ButtonsHistory() const {

@@ -14,6 +14,7 @@
 #include "engine/formats/Messages.h"
 #include "engine/run/DownloadSettings.h"
 #include "engine/run/DownloaderThread.h"
+#include "engine/run/LauncherConfiguration.h"
 #include "engine/run/RunState.h"
 #include "engine/run/RunView.h"
 #include "support/RecordingDialogs.h"
@@ -40,6 +41,8 @@ struct RunOptions {
   // Called on the test's thread (the user-interface thread) about every 20 ms while the run
   // goes on, with the window's message list: a player switching the language, say.
   std::function<void(engine::MessageList&)> whileRunning;
+  // The support log, which takes every box (none: no log).
+  engine::BoxRecorder* log = nullptr;
 };
 
 class RunHarness final : public engine::RunView {
@@ -55,7 +58,7 @@ class RunHarness final : public engine::RunView {
   // Each problem is kept, and shown as the window's box would be (in `dialogs`).
   void ShowProblem(const engine::RunProblem& problem) override;
   void RecordProblem(const engine::RunProblem& problem) override;
-  bool BoxesWait() const override { return engine::BoxesWaitForThePlayer(); }
+  bool BoxesWait() const override { return dialogs.WaitsForThePlayer(); }
 
   // Every problem the runs told of, held back ones too, in order.
   std::vector<engine::RunProblem> problems;
@@ -87,7 +90,9 @@ class RunHarness final : public engine::RunView {
  private:
   std::filesystem::path folder_;
   std::string baseUrl_;
+  engine::LauncherConfiguration configuration_;
   const engine::MessageList* messages_ = nullptr;  // while a run goes on
+  engine::Dialogs* shown_ = nullptr;               // while a run goes on: `dialogs`, logged
   std::vector<std::u16string> statusHistory_;
 };
 

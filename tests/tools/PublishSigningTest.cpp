@@ -18,7 +18,6 @@
 #include "engine/formats/Sha256.h"
 #include "engine/formats/SigningKey.h"
 #include "engine/formats/UpdateList.h"
-#include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -77,7 +76,6 @@ std::pair<ino_t, std::int64_t> Identity(const fs::path& file) {
 }
 
 engine::ParsedList ParseList(const std::string& list) {
-  testing_support::RecordingDialogs dialogs;
   auto parsed = engine::ParseUpdateList(list);
   EXPECT_TRUE(parsed.HasValue());
   return parsed ? parsed.Value() : engine::ParsedList{};

@@ -17,7 +17,6 @@
 #include "platform/Files.h"
 #include "platform/ResourceBundle.h"
 #include "support/Bzip2.h"
-#include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -36,11 +35,11 @@ struct ReadBack {
 };
 
 ReadBack ReadList(const fs::path& out) {
-  testing_support::RecordingDialogs dialogs;
   ReadBack back;
-  engine::ListResult read = engine::ParseUpdateList(ReadFile(out / "files.xml"));
+  std::vector<std::u16string> tooLong;
+  engine::ListResult read = engine::ParseUpdateList(ReadFile(out / "files.xml"), &tooLong);
   EXPECT_TRUE(read.HasValue());
-  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_TRUE(tooLong.empty());
   if (read) {
     back.list = read->list;
     back.files = std::move(read->files);

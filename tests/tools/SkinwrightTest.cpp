@@ -8,7 +8,6 @@
 #include "platform/ExecutableImage.h"
 #include "platform/Files.h"
 #include "skin/Png.h"
-#include "support/RecordingDialogs.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 #include "tools/SkinwrightProcess.h"
@@ -57,9 +56,9 @@ TEST_F(SkinwrightTest, SettingsRoundTripAndTheExecutableStillRuns) {
             std::filesystem::perms::none);
 
   // The launcher decodes what the tool wrote.
-  testing_support::RecordingDialogs dialogs;
-  const engine::Settings settings(platform::ResourceBundle::ReadFromFile(exe),
-                                  engine::kSettingsResourceId, 0);
+  const auto read = engine::LoadSettings(platform::ResourceBundle::ReadFromFile(exe), dir.Path());
+  ASSERT_TRUE(read);
+  const engine::Settings& settings = read.Value();
   EXPECT_EQ(settings.gamePath, engine::Utf8ToUtf16("bin\\Cliente Ünïcødé 日本.exe"));
   EXPECT_EQ(settings.shortcutName, u"Orvane Quillmoor");
   EXPECT_TRUE(settings.noShortcut);

@@ -17,15 +17,14 @@ class Keyboard : public WindowFixture {
   void ShowWindows() {
     CreateWindows();
     WaitForRun();
-    window::MainForm->show();
+    background->show();
     Fg().show();
     Fg().activateWindow();
     QElapsedTimer waited;
     waited.start();
-    ui.ProcessUntil([&] {
-      return QApplication::activeWindow() == window::MainFormFG || waited.elapsed() > 5000;
-    });
-    ASSERT_EQ(QApplication::activeWindow(), window::MainFormFG);
+    ui.ProcessUntil(
+        [&] { return QApplication::activeWindow() == foreground || waited.elapsed() > 5000; });
+    ASSERT_EQ(QApplication::activeWindow(), foreground);
   }
   // A key pressed and released, as the keyboard delivers it: to the widget with the focus.
   void Key(int key) {
@@ -86,21 +85,21 @@ TEST_F(Keyboard, TabReachesTheButtonsAndEnterOrSpacePressesThem) {
   ASSERT_EQ(QApplication::focusWidget(), Fg().StartBtn);
   Key(Qt::Key_Enter);
   EXPECT_EQ(started.size(), 1u);
-  EXPECT_FALSE(window::MainForm->isVisible());
+  EXPECT_FALSE(background->isVisible());
 }
 
 // The background window carries the taskbar's button and the picture a player may click: when it
 // becomes the active one, the keyboard goes on to the controls in the foreground.
 TEST_F(Keyboard, TheKeyboardFollowsTheControlsWhenTheBackgroundIsActivated) {
   ShowWindows();
-  window::MainForm->activateWindow();
+  background->activateWindow();
   QElapsedTimer waited;
   waited.start();
   ui.ProcessUntil([&] {
-    return (waited.elapsed() > 300 && QApplication::activeWindow() == window::MainFormFG) ||
+    return (waited.elapsed() > 300 && QApplication::activeWindow() == foreground) ||
            waited.elapsed() > 5000;
   });
-  EXPECT_EQ(QApplication::activeWindow(), window::MainFormFG);
+  EXPECT_EQ(QApplication::activeWindow(), foreground);
   Key(Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), Fg().StartBtn);
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 
 #include "components/ColourKey.h"
@@ -52,14 +53,13 @@ TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
   EXPECT_EQ(Fg().downloadStatus->alignment() & Qt::AlignRight, Qt::AlignRight);
   EXPECT_EQ(Fg().lblStatus->font().family(), "Quattrocento");
   // The background window is there only where its picture is not fully transparent.
-  EXPECT_TRUE(window::MainForm->mask().contains(QPoint(400, 300)));
-  EXPECT_FALSE(window::MainForm->mask().contains(QPoint(2, 597)));
+  EXPECT_TRUE(background->mask().contains(QPoint(400, 300)));
+  EXPECT_FALSE(background->mask().contains(QPoint(2, 597)));
   // The background window keeps only its picture.
-  for (const QWidget* child :
-       window::MainForm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (const QWidget* child : background->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(child->isWindow()) << child->objectName().toStdString();  // only the foreground
   }
-  EXPECT_EQ(window::MainForm->size(), QSize(800, 600));
+  EXPECT_EQ(background->size(), QSize(800, 600));
   WaitForRun();
 }
 
@@ -282,11 +282,11 @@ TEST_F(WindowFixture, ShapeAndDragMap) {
   };
   for (const auto& h : hits) {
     EXPECT_EQ(Fg().HitTest(h.at), h.hit) << h.at.x() << "," << h.at.y();
-    EXPECT_EQ(window::dragFromForeground, h.fromForeground);
+    EXPECT_EQ(background->DragFromForeground(), h.fromForeground);
   }
-  window::dragFromForeground = true;
-  EXPECT_EQ(window::MainForm->HitTest({5, 5}), TMainForm::Hit::Caption);
-  EXPECT_FALSE(window::dragFromForeground);
+  Fg().HitTest({300, 328});
+  EXPECT_EQ(background->HitTest({5, 5}), TMainForm::Hit::Caption);
+  EXPECT_FALSE(Fg().DragFromForeground());
   Fg().setEnabled(false);
   EXPECT_EQ(Fg().HitTest({300, 328}), TMainForm::Hit::Nowhere);
   Fg().setEnabled(true);
@@ -302,18 +302,18 @@ TEST_F(WindowFixture, WithoutACompositorBothWindowsAreCutToThePicture) {
   pack.Load(resources, skin::kPackResourceId);
   const QImage picture = pack.GetImage(-1);
   const QRegion inside = window::InsideRegion(picture);
-  const QRegion translucentBackground = window::MainForm->mask();
+  const QRegion translucentBackground = background->mask();
   const QRegion translucentForeground = Fg().Shape();
   ASSERT_NE(translucentBackground, inside);  // the soft shadow is there
 
-  for (TMainForm* form : {window::MainForm, window::MainFormFG}) {
+  for (TMainForm* form : {background, foreground}) {
     form->SetCompositing(false);
   }
-  EXPECT_EQ(window::MainForm->mask(), inside);
+  EXPECT_EQ(background->mask(), inside);
   EXPECT_EQ(Fg().Shape(), translucentForeground.intersected(inside));
   EXPECT_EQ(Fg().mask(), Fg().Shape());
   // Edge pixels in their own colour, at full opacity; the rest cleared.
-  const QImage& drawn = window::MainForm->LayeredPicture();
+  const QImage& drawn = background->LayeredPicture();
   for (const QPoint p : {QPoint(400, 470), QPoint(400, 300), QPoint(400, 480), QPoint(2, 2)}) {
     const QRgb source = picture.pixel(p);
     EXPECT_EQ(drawn.pixel(p), qAlpha(source) >= 128 ? (source | 0xFF000000u) : 0u)
@@ -322,12 +322,12 @@ TEST_F(WindowFixture, WithoutACompositorBothWindowsAreCutToThePicture) {
   EXPECT_EQ(Fg().background->Picture().pixel(400, 470), picture.pixel(400, 470) | 0xFF000000u);
 
   // A compositor that comes back brings the translucency back.
-  for (TMainForm* form : {window::MainForm, window::MainFormFG}) {
+  for (TMainForm* form : {background, foreground}) {
     form->SetCompositing(true);
   }
-  EXPECT_EQ(window::MainForm->mask(), translucentBackground);
+  EXPECT_EQ(background->mask(), translucentBackground);
   EXPECT_EQ(Fg().Shape(), translucentForeground);
-  EXPECT_EQ(window::MainForm->LayeredPicture(), window::Premultiplied(picture));
+  EXPECT_EQ(background->LayeredPicture(), window::Premultiplied(picture));
 }
 
 #ifdef LAUNCHER_BROWSER_MODULE
@@ -351,19 +351,19 @@ TEST_F(WindowFixture, TheBrowserPanelJoinsTheShapeWithItsPage) {
 TEST_F(WindowFixture, MovesCarryTheOtherWindowAlong) {
   CreateWindows();
   WaitForRun();
-  window::MainForm->show();
+  background->show();
   Fg().show();
   // Dragging the foreground by a label moves the background to the same place.
   Fg().HitTest({300, 328});
   Fg().move(QPoint(40, 30));
   QCoreApplication::processEvents();
-  EXPECT_EQ(window::MainForm->pos(), QPoint(40, 30));
+  EXPECT_EQ(background->pos(), QPoint(40, 30));
   // Dragging the background moves the foreground, which does not pass it back.
-  window::MainForm->HitTest({5, 5});
-  window::MainForm->move(QPoint(70, 60));
+  background->HitTest({5, 5});
+  background->move(QPoint(70, 60));
   QCoreApplication::processEvents();
   EXPECT_EQ(Fg().pos(), QPoint(70, 60));
-  EXPECT_EQ(window::MainForm->pos(), QPoint(70, 60));
+  EXPECT_EQ(background->pos(), QPoint(70, 60));
 }
 
 TEST_F(WindowFixture, LanguageSwitch) {
@@ -467,7 +467,7 @@ TEST_F(WindowFixture, TheLanguageButtonsTheOperatorShowsSwitchTheLanguage) {
 TEST_F(WindowFixture, StartAndLinkCommands) {
   CreateWindows();
   WaitForRun();
-  window::MainForm->show();
+  background->show();
   Fg().WebsiteBtnClick();
   Fg().ForumBtnClick();  // no address: nothing opens
   ASSERT_EQ(opened.size(), 1u);
@@ -483,7 +483,7 @@ TEST_F(WindowFixture, StartAndLinkCommands) {
   EXPECT_EQ(started[0].first, folder / "bin/game");
   EXPECT_EQ(started[0].second, folder / "bin");
   EXPECT_EQ(fs::current_path(), folder / "bin");
-  EXPECT_FALSE(window::MainForm->isVisible());  // the launcher closes
+  EXPECT_FALSE(background->isVisible());  // the launcher closes
 }
 
 TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
@@ -502,7 +502,7 @@ TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
   ASSERT_EQ(::stat(entry.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
   testing_support::WriteFile(entry, "old");
-  delete window::MainForm;
+  DeleteWindows();
   CreateWindows();
   WaitForRun();
   EXPECT_NE(testing_support::ReadFile(entry), "old");
@@ -511,15 +511,15 @@ TEST_F(WindowFixture, TheShortcutIsWrittenAtEveryStart) {
 
 // The window manager's close (Alt+F4) of either window closes both, which ends the launcher.
 TEST_F(WindowFixture, ClosingEitherWindowClosesBoth) {
-  for (const bool foreground : {true, false}) {
+  for (const bool fromForeground : {true, false}) {
     CreateWindows();
-    window::MainForm->show();
+    background->show();
     Fg().show();
-    (foreground ? window::MainFormFG : window::MainForm)->close();
-    EXPECT_FALSE(window::MainForm->isVisible()) << foreground;
-    EXPECT_FALSE(Fg().isVisible()) << foreground;
+    (fromForeground ? foreground : background)->close();
+    EXPECT_FALSE(background->isVisible()) << fromForeground;
+    EXPECT_FALSE(Fg().isVisible()) << fromForeground;
     WaitForRun();
-    delete window::MainForm;
+    DeleteWindows();
   }
 }
 
@@ -557,10 +557,11 @@ TEST_F(WindowFixture, ClosingTheWindowsStopsTheRunWithinASecond) {
   CreateWindows();
   ui.ProcessUntil([&] { return !silent.Requests().empty(); });
   const auto asked = std::chrono::steady_clock::now();
-  window::MainForm->close();
-  delete window::MainForm;
+  background->close();
+  const QPointer<window::TMainForm> watched = foreground;
+  DeleteWindows();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-  EXPECT_EQ(window::MainFormFG, nullptr);
+  EXPECT_TRUE(watched.isNull());  // the foreground went with the background
 }
 
 }  // namespace

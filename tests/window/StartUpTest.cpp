@@ -62,15 +62,17 @@ TEST_F(WindowFixture, TheWindowsCarryTheProductsName) {
                                                  std::string(engine::kProductResource)),
                     Bytes(c.product));
     }
+    configuration.productName =
+        engine::ProductName(resources, configuration.AppSettings.shortcutName);
     CreateWindows();
     WaitForRun();
-    EXPECT_EQ(window::MainForm->windowTitle(), c.title);
+    EXPECT_EQ(background->windowTitle(), c.title);
     EXPECT_EQ(Fg().windowTitle(), c.title);
     const std::string entry = testing_support::ReadFile(dir / "Desktop/Orvane Quillmoor.desktop");
     EXPECT_NE(entry.find(std::string("\nComment=Play ") + c.title + "\n"), std::string::npos)
         << entry;
     EXPECT_NE(entry.find(std::string("\nStartupWMClass=") + c.title + "\n"), std::string::npos);
-    delete window::MainForm;
+    DeleteWindows();
   }
 }
 
@@ -79,9 +81,9 @@ TEST_F(WindowFixture, TheWindowsCarryTheProductsName) {
 TEST_F(WindowFixture, ASkinWithoutItsPicturesEndsTheStartNamingThem) {
   PutPackOf(resources, TMainForm::PicturesNeeded(), {51, 54}, {53});
 
-  window::MainForm = new TMainForm(environment, nullptr);
-  window::MainForm->FormCreate();
-  EXPECT_TRUE(window::MainForm->StartFailed());
+  background = new TMainForm(environment, nullptr);
+  background->FormCreate();
+  EXPECT_TRUE(background->StartFailed());
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
   const std::string text = engine::Utf16ToUtf8(dialogs.Boxes()[0].text);
   EXPECT_NE(text.find("lacks the pictures 51, 54."), std::string::npos) << text;
@@ -98,9 +100,9 @@ TEST_F(WindowFixture, WithTheLanguageButtonsShownTheSkinNeedsTheirPictures) {
                 Bytes("on"));
   PutPackOf(resources, TMainForm::PicturesNeeded(true), {65, 152}, {});
 
-  window::MainForm = new TMainForm(environment, nullptr);
-  window::MainForm->FormCreate();
-  EXPECT_TRUE(window::MainForm->StartFailed());
+  background = new TMainForm(environment, nullptr);
+  background->FormCreate();
+  EXPECT_TRUE(background->StartFailed());
   ASSERT_EQ(dialogs.Boxes().size(), 1u);
   const std::string text = engine::Utf16ToUtf8(dialogs.Boxes()[0].text);
   EXPECT_NE(text.find("lacks the pictures 65, 152."), std::string::npos) << text;
@@ -197,7 +199,7 @@ TEST_F(WindowFixture, AGameThatCannotStartIsReportedAndTheLauncherStays) {
   environment.startProgram = &window::StartDetached;
   CreateWindows();
   WaitForRun();
-  window::MainForm->show();
+  background->show();
   const fs::path game = folder / "bin/game";
   fs::create_directories(game.parent_path());
   const struct {
@@ -225,14 +227,14 @@ TEST_F(WindowFixture, AGameThatCannotStartIsReportedAndTheLauncherStays) {
     EXPECT_NE(box.text.find(engine::Utf8ToUtf16(c.reason)), std::u16string::npos)
         << engine::Utf16ToUtf8(box.text);
     EXPECT_NE(box.details.find(u"Error: " + engine::Utf8ToUtf16(c.reason)), std::u16string::npos);
-    EXPECT_TRUE(window::MainForm->isVisible()) << c.reason;
+    EXPECT_TRUE(background->isVisible()) << c.reason;
     EXPECT_EQ(fs::current_path(), folder);
   }
   // Once the game can start, the launcher ends.
   testing_support::WriteFile(game, "#!/bin/sh\nexit 0\n");
   fs::permissions(game, fs::perms(0755));
   Fg().StartBtnClick();
-  EXPECT_FALSE(window::MainForm->isVisible());
+  EXPECT_FALSE(background->isVisible());
 }
 
 }  // namespace

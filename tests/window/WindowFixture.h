@@ -6,11 +6,14 @@
 
 #include <QCoreApplication>
 #include <memory>
+#include <utility>
 
 #include "Publish.h"
+#include "engine/formats/Branding.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/SettingsRecord.h"
 #include "engine/formats/Text.h"
+#include "engine/run/LauncherConfiguration.h"
 #include "support/PhpServer.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
@@ -38,10 +41,12 @@ class WindowFixture : public ::testing::Test {
     resources = platform::ResourceBundle::ReadFromFile(LAUNCHER_EXE);
     SetBaseUrl(server->BaseUrl());
 
-    environment.resources = &resources;
+    configuration.resources = &resources;
+    configuration.executable = folder / "launcher";
+    configuration.folder = folder;
+    environment.configuration = &configuration;
+    environment.dialogs = &dialogs;
     environment.ui = &ui;
-    environment.executable = folder / "launcher";
-    environment.folder = folder;
     environment.desktop = dir / "Desktop";
     environment.iconFolder = dir / "icons";
     fs::create_directories(environment.desktop);
@@ -61,7 +66,7 @@ class WindowFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    delete window::MainForm;  // takes the foreground with it
+    DeleteWindows();
     fs::current_path(previous);
   }
 
@@ -76,34 +81,47 @@ class WindowFixture : public ::testing::Test {
     resources.Put(
         platform::ResourceKey::Id(platform::ResourceType::RcData, engine::kSettingsResourceId),
         engine::EncodeSettingsRecord(record));
+    // What main takes from them.
+    configuration.AppSettings = engine::LoadSettings(resources, folder).Value();
+    configuration.productName =
+        engine::ProductName(resources, configuration.AppSettings.shortcutName);
   }
 
   // Both windows, created as the program does.
   void CreateWindows() {
-    window::MainForm = new window::TMainForm(environment, nullptr);
-    window::MainForm->FormCreate();
-    window::MainFormFG = new window::TMainForm(environment, window::MainForm);
-    window::MainFormFG->FormCreate();
+    background = new window::TMainForm(environment, nullptr);
+    background->FormCreate();
+    foreground = new window::TMainForm(environment, background);
+    foreground->FormCreate();
+  }
+
+  // Both windows go (the background takes the foreground with it).
+  void DeleteWindows() {
+    delete std::exchange(background, nullptr);
+    foreground = nullptr;
   }
 
   // Lets the user-interface thread serve the current run until it has ended.
   void WaitForRun() {
-    ui.ProcessUntil([] {
-      return window::MainFormFG->updater == nullptr || window::MainFormFG->updater->Finished();
-    });
+    ui.ProcessUntil(
+        [this] { return foreground->updater == nullptr || foreground->updater->Finished(); });
     QCoreApplication::processEvents();
   }
 
-  window::TMainForm& Fg() { return *window::MainFormFG; }
+  window::TMainForm& Fg() { return *foreground; }
 
   testing_support::TempDir dir;
   fs::path folder = dir / "game";
   fs::path previous;
   std::unique_ptr<testing_support::PhpServer> server;
   platform::ResourceBundle resources;
+  engine::LauncherConfiguration configuration;
   window::QtUiThread ui{QCoreApplication::instance()};
   window::WindowEnvironment environment;
   testing_support::RecordingDialogs dialogs;
+  // The two windows (MainForm and MainFormFG), once made.
+  window::TMainForm* background = nullptr;
+  window::TMainForm* foreground = nullptr;
   std::vector<QUrl> opened;
   std::vector<std::pair<fs::path, fs::path>> started;
 };

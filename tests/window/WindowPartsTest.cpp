@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "engine/formats/Dialogs.h"
@@ -83,7 +84,7 @@ TEST(RenderStatus, ALanguageChangeShowsTheTagsMessageInTheNewLanguage) {
 // A font entry that names a font the launcher lacks, or no font at all, ends the start with the
 // box the launcher has always shown; its details, which the terminal prints after the box's
 // line, say in plain words what is wrong and how the operator mends it.
-TEST(Fonts, AFontTheLauncherCannotRegisterEndsTheStartSayingWhatToMend) {
+TEST(Fonts, AFontTheLauncherCannotRegisterStopsTheStartSayingWhatToMend) {
   platform::ResourceBundle resources;
   resources.Put(platform::ResourceKey::Named(platform::ResourceType::RcData, "Notes"),
                 std::vector<std::uint8_t>(64, 'x'));
@@ -111,12 +112,14 @@ TEST(Fonts, AFontTheLauncherCannotRegisterEndsTheStartSayingWhatToMend) {
            mend},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(
-        {
-          testing_support::RecordingDialogs window;  // its boxes wait for the player
-          RegisterFontResource(resources, 100, c.entry, launcher);
-        },
-        ::testing::ExitedWithCode(1), c.expected);
+    testing_support::RecordingDialogs window;  // its boxes wait for the player
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(RegisterFontResource(resources, 100, c.entry, launcher, window));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_search(said, std::regex(c.expected))) << said;
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].text, u"Failure");
+    EXPECT_NE(window.Boxes()[0].details.find(u"skinwright font set"), std::u16string::npos);
   }
 }
 
@@ -318,7 +321,7 @@ TEST(StartDetached, TheGameStartsWithNoSignalBlockedOrIgnored) {
 TEST(BrowserRules, FirstPageInsideThenEverythingOutside) {
   testing_support::RecordingDialogs dialogs;
   std::vector<QUrl> outside;
-  BrowserRules rules([&](const QUrl& url) { outside.push_back(url); });
+  BrowserRules rules([&](const QUrl& url) { outside.push_back(url); }, dialogs);
   EXPECT_TRUE(rules.AcceptNavigation(QUrl("https://news.example.org/")));
   EXPECT_TRUE(rules.AcceptNewWindow(QUrl("https://news.example.org/")));
   EXPECT_FALSE(rules.DocumentComplete(false));  // not complete: nothing changes
@@ -363,7 +366,7 @@ TEST(BrowserPanel, TheWebViewFollowsTheRules) {
   std::vector<QUrl> outside;
   int shown = 0;
   auto panel = std::make_unique<BrowserPanel>(
-      &parent, QRect(0, 0, 300, 200), [&](const QUrl& url) { outside.push_back(url); },
+      &parent, QRect(0, 0, 300, 200), [&](const QUrl& url) { outside.push_back(url); }, dialogs,
       [&] { ++shown; }, LAUNCHER_BROWSER_MODULE);
   ASSERT_TRUE(panel->Available());
   EXPECT_FALSE(panel->Shown());

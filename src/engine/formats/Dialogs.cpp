@@ -1,16 +1,11 @@
 #include "engine/formats/Dialogs.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "engine/formats/Text.h"
 
 namespace engine {
 namespace {
-
-StderrDialogs defaultDialogs;
-std::atomic<Dialogs*> installed{&defaultDialogs};
-std::atomic<BoxRecorder*> recorder{nullptr};
 
 void Print(std::string text) {
   text = EscapeControlCharacters(text);
@@ -19,6 +14,19 @@ void Print(std::string text) {
 }
 
 }  // namespace
+
+void Dialogs::ReportWithoutBox(const std::u16string& line) {
+  Print(Utf16ToUtf8(line) + "\n");
+}
+
+void Dialogs::Show(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+                   const std::u16string& details) {
+  if (details.empty()) {
+    ShowMessageBox(text, caption, icon);
+  } else {
+    ShowDetailedMessageBox(text, caption, icon, details);
+  }
+}
 
 void StderrDialogs::ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                    DialogIcon /*icon*/) {
@@ -39,56 +47,41 @@ void StderrDialogs::ShowDetailedMessageBox(const std::u16string& text,
   Print(indented + "\n");
 }
 
-Dialogs* SetDialogs(Dialogs* dialogs) {
-  Dialogs* const previous = installed.exchange(dialogs ? dialogs : &defaultDialogs);
-  return previous == &defaultDialogs ? nullptr : previous;
+void LoggedDialogs::ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+                                   DialogIcon icon) {
+  ShowDetailedMessageBox(text, caption, icon, u"");
 }
 
-void SetBoxRecorder(BoxRecorder* boxRecorder) {
-  recorder.store(boxRecorder);
+void LoggedDialogs::ShowDetailedMessageBox(const std::u16string& text,
+                                           const std::u16string& caption, DialogIcon icon,
+                                           const std::u16string& details) {
+  if (log_ != nullptr) {
+    log_->Record(text, caption, details);
+  }
+  shown_.Show(text, caption, icon, details);
 }
 
-bool BoxesWaitForThePlayer() {
-  return installed.load()->WaitsForThePlayer();
-}
-
-void RecordHeldMessageBox(const std::u16string& text, const std::u16string& caption,
-                          const std::u16string& details) {
-  if (BoxRecorder* log = recorder.load()) {
-    log->Record(text, caption, details);
+void LoggedDialogs::RecordHeldBox(const std::u16string& text, const std::u16string& caption,
+                                  const std::u16string& details) {
+  if (log_ != nullptr) {
+    log_->Record(text, caption, details);
   }
 }
 
-void ReportWithoutBox(const std::u16string& line) {
-  if (BoxRecorder* log = recorder.load()) {
-    log->RecordLine(line);
+void LoggedDialogs::ReportWithoutBox(const std::u16string& line) {
+  if (log_ != nullptr) {
+    log_->RecordLine(line);
   }
-  Print(Utf16ToUtf8(line) + "\n");
+  shown_.ReportWithoutBox(line);
 }
 
-void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon) {
-  ShowMessageBox(text, caption, icon, u"");
-}
-
-void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-                    const std::u16string& details) {
-  if (BoxRecorder* log = recorder.load()) {
-    log->Record(text, caption, details);
-  }
-  if (details.empty()) {
-    installed.load()->ShowMessageBox(text, caption, icon);
-  } else {
-    installed.load()->ShowDetailedMessageBox(text, caption, icon, details);
-  }
-}
-
-void ShowStartFailure(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-                      const std::u16string& details) {
+void ShowStartFailure(Dialogs& dialogs, const std::u16string& text, const std::u16string& caption,
+                      DialogIcon icon, const std::u16string& details) {
   // The terminal first: the box waits for the player.
-  if (BoxesWaitForThePlayer()) {
-    StderrDialogs().ShowDetailedMessageBox(text, caption, icon, details);
+  if (dialogs.WaitsForThePlayer()) {
+    StderrDialogs().Show(text, caption, icon, details);
   }
-  ShowMessageBox(text, caption, icon, details);
+  dialogs.Show(text, caption, icon, details);
 }
 
 }  // namespace engine

@@ -1,11 +1,12 @@
 #pragma once
-// Message boxes without an owner window. The front end installs its own implementation (the Qt
-// window shows real boxes, headless mode prints "caption: text" on stderr); the default prints.
+// Message boxes without an owner window. Each front end has its own (the Qt window shows real
+// boxes, the terminal prints "caption: text" on stderr, the JSON view adds an event) and hands it
+// to whatever may have to show one; nothing below the front ends keeps one of its own.
 //
 // A box may carry details: the technical reason behind a failure (the address, the HTTP status,
 // libcurl's or the system's error text) that a player passes on to support. They never replace
-// the box's own text; boxes without them show exactly as before. Every box, with its details, is
-// also written to the support log when one is installed.
+// the box's own text; boxes without them show exactly as before. LoggedDialogs writes every box,
+// with its details, to the support log as well.
 
 #include <string>
 
@@ -13,10 +14,20 @@ namespace engine {
 
 enum class DialogIcon { None, Error, Warning, Information };
 
+// Receives every box shown, for the support log.
+class BoxRecorder {
+ public:
+  virtual ~BoxRecorder() = default;
+  virtual void Record(const std::u16string& text, const std::u16string& caption,
+                      const std::u16string& details) = 0;
+  // A failure that shows no box (Dialogs::ReportWithoutBox).
+  virtual void RecordLine(const std::u16string& line) = 0;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // Shows the box and returns when the user has dismissed it.
+  // Shows the box and returns when the user has dismissed it. Safe to call from any thread.
   virtual void ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                               DialogIcon icon) = 0;
   // The same with details; by default the details are left out.
@@ -28,6 +39,20 @@ class Dialogs {
   // Whether a box waits until the player closes it (a window's does; a line in a terminal does
   // not). Only boxes that wait are ever held back (engine/run/RunBoxes).
   virtual bool WaitsForThePlayer() const { return true; }
+  // A box held back instead of shown: only the support log takes it.
+  virtual void RecordHeldBox(const std::u16string& text, const std::u16string& caption,
+                             const std::u16string& details) {
+    (void)text;
+    (void)caption;
+    (void)details;
+  }
+  // A failure the launcher lets pass without a box (a link that no browser opened): one line on
+  // stderr, and in the support log.
+  virtual void ReportWithoutBox(const std::u16string& line);
+
+  // With or without details, as the box has them.
+  void Show(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
+            const std::u16string& details);
 };
 
 // Prints "caption: text" as one line on stderr, and the details on the lines after it, indented.
@@ -42,50 +67,27 @@ class StderrDialogs final : public Dialogs {
   bool WaitsForThePlayer() const override { return false; }
 };
 
-// Receives every box shown, for the support log.
-class BoxRecorder {
+// Another front end's boxes, each also written to the support log (`log` may be null: none).
+class LoggedDialogs final : public Dialogs {
  public:
-  virtual ~BoxRecorder() = default;
-  virtual void Record(const std::u16string& text, const std::u16string& caption,
-                      const std::u16string& details) = 0;
-  // A failure that shows no box (ReportWithoutBox).
-  virtual void RecordLine(const std::u16string& line) = 0;
+  LoggedDialogs(Dialogs& shown, BoxRecorder* log) : shown_(shown), log_(log) {}
+  void ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+                      DialogIcon icon) override;
+  void ShowDetailedMessageBox(const std::u16string& text, const std::u16string& caption,
+                              DialogIcon icon, const std::u16string& details) override;
+  bool WaitsForThePlayer() const override { return shown_.WaitsForThePlayer(); }
+  void RecordHeldBox(const std::u16string& text, const std::u16string& caption,
+                     const std::u16string& details) override;
+  void ReportWithoutBox(const std::u16string& line) override;
+
+ private:
+  Dialogs& shown_;
+  BoxRecorder* log_;
 };
 
-// Installs the process-wide dialogs; nullptr restores the default (StderrDialogs). The caller
-// keeps ownership and keeps the object alive while it is installed.
-// Returns the dialogs installed before (nullptr: the default ones), to put back afterwards.
-Dialogs* SetDialogs(Dialogs* dialogs);
-// Installs the process-wide recorder of boxes (nullptr: none), under the same terms.
-void SetBoxRecorder(BoxRecorder* recorder);
-
-// Records every box with `recorder` (may be null) for as long as it exists.
-class BoxRecording {
- public:
-  explicit BoxRecording(BoxRecorder* recorder) { SetBoxRecorder(recorder); }
-  ~BoxRecording() { SetBoxRecorder(nullptr); }
-  BoxRecording(const BoxRecording&) = delete;
-  BoxRecording& operator=(const BoxRecording&) = delete;
-};
-
-// Whether the installed dialogs wait for the player (Dialogs::WaitsForThePlayer).
-bool BoxesWaitForThePlayer();
-// A box held back instead of shown: it still goes to the support log.
-void RecordHeldMessageBox(const std::u16string& text, const std::u16string& caption,
-                          const std::u16string& details);
-
-// A failure the launcher lets pass without a box (a link that no browser opened): one line on
-// stderr and in the support log, for whoever looks into it. Safe to call from any thread.
-void ReportWithoutBox(const std::u16string& line);
-
-// Shows a box through the installed dialogs. Safe to call from any thread.
-void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon);
-void ShowMessageBox(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-                    const std::u16string& details);
-
-// A failure that ends the start before a window opens: the box, and when the box is a window's,
-// the same words on stderr, for whoever started the launcher from a terminal.
-void ShowStartFailure(const std::u16string& text, const std::u16string& caption, DialogIcon icon,
-                      const std::u16string& details);
+// A failure that ends the start before a window opens: the box, and when the box waits for the
+// player, the same words on stderr first, for whoever started the launcher from a terminal.
+void ShowStartFailure(Dialogs& dialogs, const std::u16string& text, const std::u16string& caption,
+                      DialogIcon icon, const std::u16string& details);
 
 }  // namespace engine

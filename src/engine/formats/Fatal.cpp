@@ -1,17 +1,13 @@
 #include "engine/formats/Fatal.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <string>
-
-#include "engine/formats/Dialogs.h"
-#include "engine/formats/Text.h"
 
 namespace engine {
 
-void FailedCheck(const char* expression, const char* unit, int line) {
-  ShowMessageBox(
-      Utf8ToUtf16(std::string(expression) + " (" + unit + ", line " + std::to_string(line) + ")"),
-      u"Assertion failed", DialogIcon::Error);
+void Fatal(std::string_view why) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(why.size()), why.data());
+  std::fflush(stderr);
   std::_Exit(1);
 }
 

@@ -1,17 +1,13 @@
 #pragma once
-// Internal consistency checks: a check that fails stops the program with the failed expression,
-// the unit and the line, as the launcher has always reported them.
+// The end of a program whose own consistency is broken: nothing can be trusted to clean up, so
+// it ends at once with exit code 1. The front end shows the report first where it can (a run's
+// consistency check is a RunProblem of its own).
+
+#include <string_view>
 
 namespace engine {
 
-[[noreturn]] void FailedCheck(const char* expression, const char* unit, int line);
+// Writes `why` on stderr and ends the process with exit code 1.
+[[noreturn]] void Fatal(std::string_view why);
 
 }  // namespace engine
-
-// LAUNCHER_CHECK(expr, "Units\\DownloaderThread", 366)
-#define LAUNCHER_CHECK(expression, unit, line)        \
-  do {                                                \
-    if (!(expression)) {                              \
-      ::engine::FailedCheck(#expression, unit, line); \
-    }                                                 \
-  } while (false)

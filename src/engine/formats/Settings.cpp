@@ -13,11 +13,7 @@
 
 namespace engine {
 
-Settings AppSettings;
-
 namespace {
-
-std::filesystem::path launcherFolder;
 
 // `text` as one word of a POSIX shell, whatever it holds.
 std::string ShellQuoted(const std::string& text) {
@@ -29,12 +25,12 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 // What the operator does about a launcher without settings, here: the command to run.
-std::u16string MissingSettingsDetails() {
+std::u16string MissingSettingsDetails(const std::filesystem::path& executable) {
   return Utf8ToUtf16(
       "This launcher carries no settings (or damaged ones), so it does not know its update "
       "server. Write them into it with skinwright, then start it again:\n"
       "skinwright settings set " +
-      ShellQuoted(platform::ExecutablePath().string()) +
+      ShellQuoted(executable.string()) +
       " --base-url https://updates.example.org/game/ --game-path 'bin/game'\n"
       "(--base-url: where files.xml is published, ending with \"/\"; --game-path: the game's "
       "program, relative to the launcher's folder)");
@@ -42,25 +38,8 @@ std::u16string MissingSettingsDetails() {
 
 }  // namespace
 
-Settings::Settings(std::uint16_t resourceId, std::int64_t initialSavedTimestamp)
-    : Settings(platform::ExecutableResources(), resourceId, initialSavedTimestamp) {}
-
-Settings::Settings(const platform::ResourceBundle& resources, std::uint16_t resourceId,
-                   std::int64_t initialSavedTimestamp)
-    : savedTimestamp(initialSavedTimestamp) {
-  const auto stored = resources.Find(platform::ResourceType::RcData, resourceId);
-  const auto record = stored ? DecodeSettingsRecord(*stored) : std::nullopt;
-  if (!record) {
-    ShowStartFailure(u"No settings. Please use Skinwright.exe", u"Error", DialogIcon::Error,
-                     MissingSettingsDetails());
-    throw NoResourceError();
-  }
-  reserved = record->reserved;
-  baseUrl = record->baseUrl;
-  shortcutName = record->shortcutName;
-  noShortcut = SwitchIsOn(record->noShortcut);
-  backup = SwitchIsOn(record->backup);
-  gamePath = record->gamePath;
+bool BaseUrlUsable(const std::u16string& baseUrl) {
+  return !baseUrl.empty() && baseUrl.back() == u'/';
 }
 
 bool HasSettings(const platform::ResourceBundle& resources) {
@@ -68,35 +47,47 @@ bool HasSettings(const platform::ResourceBundle& resources) {
   return stored && DecodeSettingsRecord(*stored).has_value();
 }
 
-bool LoadSettings() {
-  try {
-    return LoadSettings(platform::ExecutableResources(), platform::ExecutableFolder());
-  } catch (...) {
-    return false;
+Expected<Settings, SettingsFailure> LoadSettings(const platform::ResourceBundle& resources,
+                                                 const std::filesystem::path& folder) {
+  const auto stored = resources.Find(platform::ResourceType::RcData, kSettingsResourceId);
+  const auto record = stored ? DecodeSettingsRecord(*stored) : std::nullopt;
+  if (!record) {
+    return MakeUnexpected(SettingsFailure{});
   }
-}
-
-bool LoadSettings(const platform::ResourceBundle& resources, const std::filesystem::path& folder) {
-  try {
-    AppSettings = Settings(resources, kSettingsResourceId, 0);
-    launcherFolder = folder;
-    const auto dataDat = DataDatPath(folder, AppSettings.gamePath);
-    if (std::filesystem::exists(dataDat)) {
+  Settings settings;
+  settings.reserved = record->reserved;
+  settings.baseUrl = record->baseUrl;
+  settings.shortcutName = record->shortcutName;
+  settings.noShortcut = SwitchIsOn(record->noShortcut);
+  settings.backup = SwitchIsOn(record->backup);
+  settings.gamePath = record->gamePath;
+  const auto dataDat = DataDatPath(folder, settings.gamePath);
+  std::error_code ignored;
+  if (std::filesystem::exists(dataDat, ignored)) {
+    try {
       // A shorter file fills only the low-order bytes; bytes after the eighth are not read.
       const auto bytes = platform::ReadFilePrefix(dataDat, 8);
       std::array<std::uint8_t, 8> value{};
       std::copy(bytes.begin(), bytes.end(), value.begin());
-      AppSettings.savedTimestamp =
+      settings.savedTimestamp =
           static_cast<std::int64_t>(*platform::ReadLE<std::uint64_t>(value, 0));
+    } catch (const platform::FileError& error) {
+      return MakeUnexpected(SettingsFailure{SettingsFailure::Kind::DataDatUnread, error.what()});
     }
-    return true;
-  } catch (...) {
-    return false;
   }
+  return settings;
 }
 
-const std::filesystem::path& LauncherFolder() {
-  return launcherFolder;
+void ShowSettingsFailure(Dialogs& dialogs, const SettingsFailure& failure,
+                         const std::filesystem::path& executable) {
+  if (failure.kind == SettingsFailure::Kind::NoRecord) {
+    ShowStartFailure(dialogs, u"No settings. Please use Skinwright.exe", u"Error",
+                     DialogIcon::Error, MissingSettingsDetails(executable));
+    return;
+  }
+  ShowStartFailure(dialogs, Utf8ToUtf16(failure.detail), u"Error", DialogIcon::Error,
+                   u"The launcher keeps the time of the last update in data.dat; remove the "
+                   u"file, or make it readable, and start the launcher again.");
 }
 
 std::filesystem::path DataDatPath(const std::filesystem::path& folder,
@@ -113,9 +104,10 @@ void WriteSavedTimestamp(const std::filesystem::path& dataDat, std::int64_t time
   platform::ReplaceFileAtomically(dataDat, bytes);
 }
 
-void SaveTimestamp(std::int64_t timestamp) {
-  WriteSavedTimestamp(DataDatPath(launcherFolder, AppSettings.gamePath), timestamp);
-  AppSettings.savedTimestamp = timestamp;
+void SaveTimestamp(const std::filesystem::path& folder, const std::u16string& gamePath,
+                   std::int64_t timestamp, std::int64_t& saved) {
+  WriteSavedTimestamp(DataDatPath(folder, gamePath), timestamp);
+  saved = timestamp;
 }
 
 }  // namespace engine

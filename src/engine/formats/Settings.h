@@ -4,18 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
+#include "engine/formats/Dialogs.h"
+#include "engine/formats/Expected.h"
 #include "platform/ResourceBundle.h"
 
 namespace engine {
-
-// Raised when the settings record is missing or damaged; its message is never shown.
-class NoResourceError : public std::runtime_error {
- public:
-  NoResourceError() : std::runtime_error("No resource!") {}
-};
 
 struct Settings {
   std::u16string reserved;
@@ -25,31 +20,34 @@ struct Settings {
   bool noShortcut = false;
   bool backup = false;
   std::int64_t savedTimestamp = 0;
-
-  Settings() = default;
-  // Decodes the record of the running executable's resources. A missing record, or one whose
-  // counts run past its end, shows "No settings. Please use Skinwright.exe" (its details give
-  // the skinwright command that writes them into this launcher) and throws NoResourceError.
-  Settings(std::uint16_t resourceId, std::int64_t initialSavedTimestamp);
-  Settings(const platform::ResourceBundle& resources, std::uint16_t resourceId,
-           std::int64_t initialSavedTimestamp);
 };
+
+// Whether an update server's base address can be used: it must end with "/", since the list's
+// names are appended to it.
+bool BaseUrlUsable(const std::u16string& baseUrl);
 
 // Whether the resources hold a settings record that can be read (no box either way).
 bool HasSettings(const platform::ResourceBundle& resources);
 
-// The program-wide settings, filled once by LoadSettings.
-extern Settings AppSettings;
+// Why the settings could not be loaded.
+struct SettingsFailure {
+  enum class Kind {
+    NoRecord,       // the record is missing or damaged
+    DataDatUnread,  // data.dat is there but cannot be read: `detail` says why
+  };
+  Kind kind = Kind::NoRecord;
+  std::string detail;
+};
 
-// Fills AppSettings from the running executable's record and reads data.dat beside it.
-// False after any failure (the missing-settings box has then been shown when it applies).
-bool LoadSettings();
-// The same, from the given resources, with the launcher's folder given.
-bool LoadSettings(const platform::ResourceBundle& resources,
-                  const std::filesystem::path& launcherFolder);
+// The settings of the record in `resources`, with the timestamp saved in data.dat beside the
+// game in `launcherFolder`.
+Expected<Settings, SettingsFailure> LoadSettings(const platform::ResourceBundle& resources,
+                                                 const std::filesystem::path& launcherFolder);
 
-// The folder that LoadSettings took as the launcher's.
-const std::filesystem::path& LauncherFolder();
+// The failure's box: for a missing record "No settings. Please use Skinwright.exe", with the
+// skinwright command that writes settings into `executable` in its details.
+void ShowSettingsFailure(Dialogs& dialogs, const SettingsFailure& failure,
+                         const std::filesystem::path& executable);
 
 // data.dat lives in the folder of the game executable: the launcher's folder, then the folder
 // part of gamePath (up to its last "\", "/" or ":").
@@ -60,8 +58,10 @@ std::filesystem::path DataDatPath(const std::filesystem::path& launcherFolder,
 // atomically and durably). A failure throws platform::FileError and changes nothing.
 void WriteSavedTimestamp(const std::filesystem::path& dataDat, std::int64_t timestamp);
 
-// Writes the timestamp to data.dat beside the game of AppSettings, in the launcher's folder,
-// then records it in AppSettings.
-void SaveTimestamp(std::int64_t timestamp);
+// Writes the timestamp to data.dat beside the game `gamePath`, in the launcher's folder, then
+// records it in `saved` (the settings' savedTimestamp). A failure throws platform::FileError and
+// changes neither.
+void SaveTimestamp(const std::filesystem::path& launcherFolder, const std::u16string& gamePath,
+                   std::int64_t timestamp, std::int64_t& saved);
 
 }  // namespace engine

@@ -33,9 +33,9 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   CheckProgress progress(window_, *settings.view, fields);
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
-    workers.push_back(std::make_unique<TCheckerThread>(false, &progress, &mutex, &nextIndex, &files,
-                                                       fullCheck, boxes_, settings.clientFolder,
-                                                       StopToken(), Signed()));
+    workers.push_back(std::make_unique<TCheckerThread>(
+        ThreadStart::Now, &progress, &mutex, &nextIndex, &files, fullCheck, boxes_,
+        settings.clientFolder, StopToken(), Signed()));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {

@@ -31,11 +31,11 @@ void CheckProgress::Hashing(std::int64_t at) {
   window_.Sync([this, state = At(at)] { view_.ApplyFields(state); });
 }
 
-TCheckerThread::TCheckerThread(bool createSuspended, CheckProgress* checkProgress, std::mutex* lock,
+TCheckerThread::TCheckerThread(ThreadStart start, CheckProgress* checkProgress, std::mutex* lock,
                                std::int32_t* index, std::vector<File>* list, bool full,
                                RunBoxes& boxes, std::filesystem::path clientFolder,
                                std::stop_token runStop, bool sha256Only)
-    : TThread(true),
+    : TThread(ThreadStart::Suspended),
       fullCheck(full),
       files(list),
       nextIndex(index),
@@ -45,7 +45,7 @@ TCheckerThread::TCheckerThread(bool createSuspended, CheckProgress* checkProgres
       clientFolder_(std::move(clientFolder)),
       runStop_(std::move(runStop)),
       sha256Only_(sha256Only) {
-  if (!createSuspended) {
+  if (start == ThreadStart::Now) {
     Start();
   }
 }

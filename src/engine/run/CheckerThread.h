@@ -40,7 +40,7 @@ class CheckProgress {
 
 class TCheckerThread : public TThread {
  public:
-  TCheckerThread(bool createSuspended, CheckProgress* progress, std::mutex* mutex,
+  TCheckerThread(ThreadStart start, CheckProgress* progress, std::mutex* mutex,
                  std::int32_t* nextIndex, std::vector<File>* files, bool fullCheck, RunBoxes& boxes,
                  std::filesystem::path clientFolder, std::stop_token runStop,
                  bool sha256Only = false);

@@ -50,21 +50,6 @@ struct DownloadSettings {
   // Why the launcher's trusted keys could not be read; when set, every list is refused, since
   // the operator meant lists to be signed.
   std::string trustedKeysFault;
-
-  DownloadSettings(std::u16string baseUrl, std::u16string gamePath, bool backup, bool fullCheck,
-                   RunView* view, MessageList* messages, bool skipPeerVerification,
-                   bool skipHostVerification)
-      : baseUrl(std::move(baseUrl)),
-        gamePath(std::move(gamePath)),
-        backup(backup),
-        fullCheck(fullCheck),
-        view(view),
-        messages(messages),
-        skipPeerVerification(skipPeerVerification),
-        skipHostVerification(skipHostVerification) {}
 };
-
-// Fills trustedKeys (or trustedKeysFault) from the launcher's resources.
-void LoadTrustedKeys(DownloadSettings& settings, const platform::ResourceBundle& resources);
 
 }  // namespace engine

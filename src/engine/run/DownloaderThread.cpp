@@ -8,7 +8,6 @@
 #include <ctime>
 #include <stop_token>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/Fatal.h"
 #include "engine/formats/Messages.h"
@@ -22,28 +21,39 @@
 
 namespace engine {
 
-TDownloaderThread::TDownloaderThread(bool createSuspended, std::int64_t* savedTimestamp,
+TDownloaderThread::TDownloaderThread(ThreadStart start, std::int64_t* savedTimestamp,
                                      const DownloadSettings& copy, UiThread& ui)
-    : TThread(true),
+    : TThread(ThreadStart::Suspended),
       settings(copy),
       savedTimestampRef(savedTimestamp),
       ui_(ui),
       selfExecutable_(platform::ExecutablePath()),
       restart_(&platform::ReplaceProcess) {
-  if (settings.baseUrl.empty() || settings.baseUrl.back() != u'/') {
-    ShowMessageBox(u"Address is not ending with \"/\"! (Did you use Skinwright?)", u"Error",
-                   DialogIcon::Error);
-    std::_Exit(1);
+  // The launcher refuses such an address before it makes any run (BaseUrlUsable); one that
+  // reaches a run anyway ends the program, as it always has.
+  if (!BaseUrlUsable(settings.baseUrl)) {
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::AddressWithoutSlash;
+    settings.view->ShowProblem(problem);
+    Fatal("The update server's address does not end with \"/\"");
   }
   if (settings.clientFolder.empty()) {
     settings.clientFolder = std::filesystem::current_path();
   }
-  LAUNCHER_CHECK(curl_global_init(CURL_GLOBAL_DEFAULT) == 0, "Units\\DownloaderThread", 366);
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != 0) {
+    RunProblem problem;
+    problem.kind = RunProblem::Kind::FailedCheck;
+    problem.message = u"curl_global_init(CURL_GLOBAL_DEFAULT) == 0";
+    problem.path = u"Units\\DownloaderThread";
+    problem.code = 366;
+    settings.view->ShowProblem(problem);
+    Fatal("curl_global_init failed");
+  }
   tickFrequency = 1000000000;  // steady_clock ticks in nanoseconds
   // Read here, on the window's thread, so that the run need not wait for the window to start.
   fields = Fields(settings.view->Applied());
   fields.outcome = RunOutcome::Running;
-  if (!createSuspended) {
+  if (start == ThreadStart::Now) {
     Start();
   }
 }
@@ -341,9 +351,8 @@ void TDownloaderThread::Execute() {
                 IsNewerTimestamp(timestamp, static_cast<std::uint64_t>(*savedTimestampRef)) &&
                 std::isfinite(std::bit_cast<double>(timestamp))) {
               window_.Drain();  // what the window was handed (the success) shows first
-              WriteSavedTimestamp(DataDatPath(settings.clientFolder, settings.gamePath),
-                                  static_cast<std::int64_t>(timestamp));
-              *savedTimestampRef = static_cast<std::int64_t>(timestamp);
+              SaveTimestamp(settings.clientFolder, settings.gamePath,
+                            static_cast<std::int64_t>(timestamp), *savedTimestampRef);
             }
           }
           EndSteps();

@@ -39,7 +39,7 @@ class TDownloaderThread : public TThread, private StreamWriter::Events {
   // Copies the settings; the run's state continues from what the front end shows. A base address
   // that does not end with "/" shows its box and ends the process with exit code 1. `ui` carries
   // every state the run applies to the user-interface thread.
-  TDownloaderThread(bool createSuspended, std::int64_t* savedTimestampRef,
+  TDownloaderThread(ThreadStart start, std::int64_t* savedTimestampRef,
                     const DownloadSettings& settings, UiThread& ui);
   // Asks a running run to stop and waits for it, serving its calls to the user-interface
   // thread meanwhile. A stop takes effect within moments whatever the run is doing, and leaves

@@ -75,6 +75,13 @@ ProblemBox BoxOfOne(const RunProblem& p, const MessageList& messages,
       return {u"Nie utworzono dla run_custom", u"", DialogIcon::Error, p.detail};
     case Kind::NameTooLong:
       return {u"Too long: \"" + p.message + u"\"", u"Warning", DialogIcon::Warning, p.detail};
+    case Kind::AddressWithoutSlash:
+      return {u"Address is not ending with \"/\"! (Did you use Skinwright?)", u"Error",
+              DialogIcon::Error, p.detail};
+    case Kind::FailedCheck:
+      return {p.message + u" (" + p.path + u", line " + Number(static_cast<std::uint64_t>(p.code)) +
+                  u")",
+              u"Assertion failed", DialogIcon::Error, p.detail};
   }
   return {p.message, applicationTitle, DialogIcon::Error, p.detail};
 }
@@ -103,16 +110,16 @@ ProblemBox BoxFor(const RunProblem& problem, const MessageList& messages,
   return box;
 }
 
-void ShowProblem(const RunProblem& problem, const MessageList& messages,
+void ShowProblem(Dialogs& dialogs, const RunProblem& problem, const MessageList& messages,
                  const std::u16string& applicationTitle) {
   const ProblemBox box = BoxFor(problem, messages, applicationTitle);
-  ShowMessageBox(box.text, box.caption, box.icon, box.details);
+  dialogs.Show(box.text, box.caption, box.icon, box.details);
 }
 
-void RecordProblem(const RunProblem& problem, const MessageList& messages,
+void RecordProblem(Dialogs& dialogs, const RunProblem& problem, const MessageList& messages,
                    const std::u16string& applicationTitle) {
   const ProblemBox box = BoxFor(problem, messages, applicationTitle);
-  RecordHeldMessageBox(box.text, box.caption, box.details);
+  dialogs.RecordHeldBox(box.text, box.caption, box.details);
 }
 
 }  // namespace engine

@@ -22,11 +22,11 @@ struct ProblemBox {
 ProblemBox BoxFor(const RunProblem& problem, const MessageList& messages,
                   const std::u16string& applicationTitle);
 
-// The box through the installed dialogs, and into the support log.
-void ShowProblem(const RunProblem& problem, const MessageList& messages,
+// The box, through a front end's dialogs.
+void ShowProblem(Dialogs& dialogs, const RunProblem& problem, const MessageList& messages,
                  const std::u16string& applicationTitle);
 // Only into the support log: a problem held back so that one box speaks for several.
-void RecordProblem(const RunProblem& problem, const MessageList& messages,
+void RecordProblem(Dialogs& dialogs, const RunProblem& problem, const MessageList& messages,
                    const std::u16string& applicationTitle);
 
 }  // namespace engine

@@ -12,21 +12,24 @@ namespace engine {
 
 struct RunProblem {
   enum class Kind {
-    FailedTransfer,     // a request failed: `path` is the entry it was for (empty for the list)
-    DigestMismatch,     // a file arrived with another digest than the list's: `path`
-    FileFailed,         // a file or folder could not be made, written or read: `path`, `code`
-    DecoderFailed,      // a stream is damaged: `path` shows what is known of it, `code`
-    DiskTooSmall,       // before anything is fetched: `path` names the disk's folder, `figures`
-    DiskFull,           // while a file is written: `path`, `figures`
-    ListMalformed,      // the list is no valid update list: `message` is the parser's
-    ListRefused,        // a launcher that trusts keys refuses the list: `code` is the message
-                        // number, `message` the date it expired (empty: none)
-    ErrorReport,        // the standard error report: `message` (a list without a timestamp,
-                        // an error that stopped the run)
-    ReplacedAgain,      // just replaced, the launcher still has another digest: `message` is
-                        // the list's
-    GameFolderNotMade,  // the game program's folder could not be created
-    NameTooLong,        // a text longer than the launcher takes was cut: `message` is the text
+    FailedTransfer,       // a request failed: `path` is the entry it was for (empty for the list)
+    DigestMismatch,       // a file arrived with another digest than the list's: `path`
+    FileFailed,           // a file or folder could not be made, written or read: `path`, `code`
+    DecoderFailed,        // a stream is damaged: `path` shows what is known of it, `code`
+    DiskTooSmall,         // before anything is fetched: `path` names the disk's folder, `figures`
+    DiskFull,             // while a file is written: `path`, `figures`
+    ListMalformed,        // the list is no valid update list: `message` is the parser's
+    ListRefused,          // a launcher that trusts keys refuses the list: `code` is the message
+                          // number, `message` the date it expired (empty: none)
+    ErrorReport,          // the standard error report: `message` (a list without a timestamp,
+                          // an error that stopped the run)
+    ReplacedAgain,        // just replaced, the launcher still has another digest: `message` is
+                          // the list's
+    GameFolderNotMade,    // the game program's folder could not be created
+    NameTooLong,          // a text longer than the launcher takes was cut: `message` is the text
+    AddressWithoutSlash,  // the settings' base address does not end with "/": no run can start
+    FailedCheck,          // a consistency check failed: `message` is its expression, `path` the
+                          // unit and `code` the line; the program ends after the report
   };
 
   // Disk space, in bytes.

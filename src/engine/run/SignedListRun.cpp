@@ -12,15 +12,6 @@
 
 namespace engine {
 
-void LoadTrustedKeys(DownloadSettings& settings, const platform::ResourceBundle& resources) {
-  auto keys = ReadTrustedKeys(resources);
-  if (keys) {
-    settings.trustedKeys = std::move(keys.Value());
-  } else {
-    settings.trustedKeysFault = keys.Error();
-  }
-}
-
 bool TDownloaderThread::Signed() const {
   return !settings.trustedKeys.empty() || !settings.trustedKeysFault.empty();
 }

@@ -1,13 +1,12 @@
 #include "engine/run/Thread.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include "engine/formats/Fatal.h"
 
 namespace engine {
 
-TThread::TThread(bool createSuspended) {
-  if (!createSuspended) {
+TThread::TThread(ThreadStart start) {
+  if (start == ThreadStart::Now) {
     Start();
   }
 }
@@ -15,8 +14,7 @@ TThread::TThread(bool createSuspended) {
 TThread::~TThread() {
   if (thread_.joinable() && !finished_) {
     // A derived destructor forgot StopAndWait: Execute may still be using the object.
-    std::fputs("TThread destroyed while its thread runs\n", stderr);
-    std::abort();
+    Fatal("TThread destroyed while its thread runs");
   }
   if (thread_.joinable()) {
     thread_.join();

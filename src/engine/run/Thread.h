@@ -9,9 +9,12 @@
 
 namespace engine {
 
+// Whether a thread starts as it is made, or waits for Start (CreateSuspended).
+enum class ThreadStart { Now, Suspended };
+
 class TThread {
  public:
-  explicit TThread(bool createSuspended);
+  explicit TThread(ThreadStart start);
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
