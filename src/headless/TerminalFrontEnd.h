@@ -39,6 +39,8 @@ class TerminalFrontEnd : public engine::RunView {
     engine::RecordProblem(dialogs_, problem, messages_, applicationTitle_);
   }
   bool BoxesWait() const final { return dialogs_.WaitsForThePlayer(); }
+  // Nothing to wait for in a terminal: the check's bar moves with the entries taken.
+  bool WaitsBeforeEachHash() const final { return false; }
 
   // Now and then while the run goes on (every tenth of a second or so), on the user-interface
   // thread.

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "Publish.h"
+#include "engine/formats/ListOrder.h"
 #include "engine/formats/Messages.h"
 #include "engine/formats/Text.h"
 #include "engine/run/DownloaderThread.h"
@@ -675,9 +676,11 @@ TEST_F(FaultyServerRunTest, ANegativeSizeRefusesTheWholeList) {
 
 // The speed floor, shortened so that the test need not wait a minute.
 TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
+  // Which answers the floor ends is the floor's own table (SpeedFloorTest, on a clock the test
+  // moves); these prove that every request of a run has it, on the run's active time.
   Publish(server, {{"a.dat", testing_support::RandomBytes(1500, 7)}});
   const std::string stream = server.Get("a.dat.bz2");
-  enum class Answer { TrickleList, TrickleBatch, HoldBatch, BatchAt500BytesPerSecond };
+  enum class Answer { TrickleBatch, BatchAt500BytesPerSecond };
   const struct {
     const char* what;
     Answer answer;
@@ -685,10 +688,7 @@ TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
     bool succeeds;
     std::string failedPath;
   } cases[] = {
-      {"a list at 20 B/s", Answer::TrickleList, 0, false, ""},
       {"a batch at 20 B/s", Answer::TrickleBatch, 0, false, "a.dat"},
-      {"a batch that never answers", Answer::HoldBatch, 0, false, "a.dat"},
-      {"a batch at 500 B/s", Answer::BatchAt500BytesPerSecond, 0, false, "a.dat"},
       // A player's limit of 600 B/s lowers the floor to 300 B/s.
       {"a batch at 500 B/s under a limit of 600 B/s", Answer::BatchAt500BytesPerSecond, 600, true,
        ""},
@@ -697,12 +697,8 @@ TEST_F(FaultyServerRunTest, ATransferUnderTheSpeedFloorFails) {
     SCOPED_TRACE(c.what);
     server.SetHandler([&](const httplib::Request& request, httplib::Response& response) {
       const bool batch = request.method == "POST";
-      if (c.answer == Answer::TrickleList && !batch) {
-        server.Trickle(response, server.Get("files.xml"), 2, std::chrono::milliseconds(100));
-      } else if (c.answer == Answer::TrickleBatch && batch) {
+      if (c.answer == Answer::TrickleBatch && batch) {
         server.Trickle(response, stream, 2, std::chrono::milliseconds(100));
-      } else if (c.answer == Answer::HoldBatch && batch) {
-        server.Hold();
       } else if (c.answer == Answer::BatchAt500BytesPerSecond && batch) {
         server.Trickle(response, stream, 50, std::chrono::milliseconds(100));
       } else {

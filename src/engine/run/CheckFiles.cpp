@@ -1,28 +1,27 @@
-// Local verification: the checker pool decides which listed files are current and leaves in the
-// list only what must be fetched, closed by the end sentinel.
+#include "engine/run/CheckFiles.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "engine/formats/ListOrder.h"
 #include "engine/formats/Messages.h"
 #include "engine/run/CheckerThread.h"
-#include "engine/run/DownloaderThread.h"
 
 namespace engine {
 
-void TDownloaderThread::CheckFiles(bool fullCheck) {
-  if (Terminated()) {
-    return;
+std::optional<std::int64_t> CheckFiles(std::vector<File>& files, const CheckRequest& request,
+                                       RunReport& report, std::stop_token stop) {
+  if (stop.stop_requested()) {
+    return std::nullopt;
   }
-  std::vector<File>& files = *files_;
   MoveCriticalFirst(files);
 
-  EnterPhase(RunPhase::Check);
-  ShowStatus(kMsgCheckingFiles);
-  fields.SetTotalMax(static_cast<std::int64_t>(files.size())).SetTotalPosition(0);
-  ApplyFields();
+  report.EnterPhase(RunPhase::Check);
+  report.ShowStatus(kMsgCheckingFiles);
+  report.fields.SetTotalMax(static_cast<std::int64_t>(files.size())).SetTotalPosition(0);
+  report.ApplyFields();
 
   std::mutex mutex;
   std::int32_t nextIndex = 0;
@@ -30,12 +29,12 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   const unsigned cpuCount = std::max(1u, std::thread::hardware_concurrency());
   // The checkers report the entry they take on the state as it stands now: the run's own thread
   // only waits for them meanwhile.
-  CheckProgress progress(window_, *settings.view, fields);
+  CheckProgress progress(report.Window(), report.View(), report.fields);
   std::vector<std::unique_ptr<TCheckerThread>> workers;
   for (unsigned i = 0; i < cpuCount; ++i) {
     workers.push_back(std::make_unique<TCheckerThread>(
-        ThreadStart::Now, &progress, &mutex, &nextIndex, &files, fullCheck, boxes_,
-        settings.clientFolder, StopToken(), Signed()));
+        ThreadStart::Now, &progress, &mutex, &nextIndex, &files, request.fullCheck, report.Boxes(),
+        request.clientFolder, stop, request.sha256Only));
   }
   std::exception_ptr failure;
   while (!workers.empty()) {
@@ -48,12 +47,12 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   if (failure) {
     std::rethrow_exception(failure);
   }
-  if (Terminated()) {
-    return;  // the pool stopped part-way: its marks say nothing
+  if (stop.stop_requested()) {
+    return std::nullopt;  // the pool stopped part-way: its marks say nothing
   }
-  fields.SetTotalPosition(static_cast<std::int64_t>(files.size()) - 1);  // the end, as shown
+  report.fields.SetTotalPosition(static_cast<std::int64_t>(files.size()) - 1);  // as shown
 
-  totalSize = 0;
+  std::int64_t totalSize = 0;
   std::vector<File> remaining;
   for (auto& entry : files) {
     if (!entry.current && !entry.end) {
@@ -65,8 +64,9 @@ void TDownloaderThread::CheckFiles(bool fullCheck) {
   if (!files.empty()) {
     files.push_back(File::EndSentinel());
   }
-  ClearStatus();
-  ApplyFields();
+  report.ClearStatus();
+  report.ApplyFields();
+  return totalSize;
 }
 
 }  // namespace engine

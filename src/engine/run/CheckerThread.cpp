@@ -28,7 +28,9 @@ void CheckProgress::Taken(std::int64_t at) {
 }
 
 void CheckProgress::Hashing(std::int64_t at) {
-  window_.Sync([this, state = At(at)] { view_.ApplyFields(state); });
+  if (waitsBeforeEachHash_) {
+    window_.Sync([this, state = At(at)] { view_.ApplyFields(state); });
+  }
 }
 
 TCheckerThread::TCheckerThread(ThreadStart start, CheckProgress* checkProgress, std::mutex* lock,

@@ -24,10 +24,14 @@ namespace engine {
 class CheckProgress {
  public:
   CheckProgress(WindowCalls& window, RunView& view, const RunState& state)
-      : window_(window), view_(view), state_(state) {}
+      : window_(window),
+        view_(view),
+        state_(state),
+        waitsBeforeEachHash_(view.WaitsBeforeEachHash()) {}
   // Entry `at` was taken: handed over without waiting.
   void Taken(std::int64_t at);
-  // Entry `at` is about to be hashed: waits until the front end has applied it.
+  // Entry `at` is about to be hashed: waits until the front end has applied it, where the front
+  // end asks for that.
   void Hashing(std::int64_t at);
 
  private:
@@ -36,6 +40,7 @@ class CheckProgress {
   WindowCalls& window_;
   RunView& view_;
   const RunState state_;
+  const bool waitsBeforeEachHash_;
 };
 
 class TCheckerThread : public TThread {

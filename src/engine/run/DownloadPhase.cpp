@@ -1,6 +1,4 @@
-// The download phase: large files by a request each, then the rest in batches to download.php
-// cut by the batch budget and the server's limits. A file the server does not have, or one that
-// cannot be put in place, fails the phase only once every other file was fetched.
+#include "engine/run/DownloadPhase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,23 +10,10 @@
 #include "engine/formats/Messages.h"
 #include "engine/formats/Requests.h"
 #include "engine/formats/Text.h"
-#include "engine/run/CurlSession.h"
-#include "engine/run/DownloaderThread.h"
+#include "engine/run/PhaseSteps.h"
 
 namespace engine {
 namespace {
-
-// Points the run at the writer of the transfer under way, for as long as it exists.
-class WriterInUse {
- public:
-  WriterInUse(StreamWriter*& slot, StreamWriter& writer) : slot_(slot) { slot_ = &writer; }
-  ~WriterInUse() { slot_ = nullptr; }
-  WriterInUse(const WriterInUse&) = delete;
-  WriterInUse& operator=(const WriterInUse&) = delete;
-
- private:
-  StreamWriter*& slot_;
-};
 
 // A file the phase could not fetch, while it went on with the others.
 struct FailedFile {
@@ -81,45 +66,48 @@ constexpr int kMostMissingFilesFoundBySearch = 3;
 
 }  // namespace
 
-bool TDownloaderThread::DownloadFiles() {
-  std::vector<File>& files = *files_;
-  StreamWriter writer(WriterOptions(), files, *this);
-  const WriterInUse inUse(writer_, writer);
+bool DownloadFiles(std::vector<File>& files, const DownloadRequest& request,
+                   StreamTransfers& transfers, RunReport& report, std::stop_token stop) {
+  Fields& fields = report.fields;
+  auto Terminated = [&stop] { return stop.stop_requested(); };
+  StreamWriter writer(request.writer, files, transfers);
   writer.CreateTargetFolders();
-  EnterPhase(RunPhase::Download);
+  report.EnterPhase(RunPhase::Download);
   if (files.empty()) {
-    ShowStatus(kMsgUpToDate);
-    ApplyFields();
+    report.ShowStatus(kMsgUpToDate);
+    report.ApplyFields();
     return true;
   }
 
   // The game executable's folder, with every missing parent.
-  const auto cut = settings.gamePath.find_last_of(u"\\/:");
+  const std::filesystem::path& clientFolder = request.writer.clientFolder;
+  const auto cut = request.gamePath.find_last_of(u"\\/:");
   if (cut != std::u16string::npos) {
     std::error_code error;
     std::filesystem::create_directories(
-        ClientPath(settings.clientFolder, settings.gamePath.substr(0, cut + 1)), error);
+        ClientPath(clientFolder, request.gamePath.substr(0, cut + 1)), error);
     if (error) {
       RunProblem problem;
       problem.kind = RunProblem::Kind::GameFolderNotMade;
       problem.detail =
           Utf8ToUtf16("Cannot create the folder of the game's program: " + error.message());
-      Box(problem);
+      report.Box(problem);
     }
   }
   // Nothing is fetched that could not fit.
-  if (!RoomOnDisks(files)) {
+  if (!RoomOnDisks(files, clientFolder, request.writer.diskReserveBytes, report)) {
     return false;
   }
   fields.taskbarProgress = true;
   fields.files = Count{0, static_cast<std::int64_t>(files.size()) - 1};  // without the end
 
   writer.Begin(0);
-  received = 0;
-  fields.SetTotalPosition(0).SetTotalMax(totalSize);
-  ApplyFields();
-  lastTick = Tick();
+  transfers.BeginPhase(request.totalSize);
+  fields.SetTotalPosition(0).SetTotalMax(request.totalSize);
+  report.ApplyFields();
 
+  // The address of the request under way.
+  std::string url;
   // Files the server has no stream for, and files that arrived but could not be put in place:
   // the phase goes on with the others and names them when it ends.
   std::vector<FailedFile> failures;
@@ -135,7 +123,7 @@ bool TDownloaderThread::DownloadFiles() {
       writer.Discard();
       return false;
     }
-    std::u16string details = transferFailure_;
+    std::u16string details = transfers.Failure();
     if (!writer.Commit()) {
       if (writer.FlushFailed()) {
         path = writer.FailedPath();
@@ -144,7 +132,7 @@ bool TDownloaderThread::DownloadFiles() {
         failures.push_back({writer.FailedPath(), writer.FailedDetails()});
       }
     }
-    ReportFailedTransfer(path, WithEarlierFailures(details, failures));
+    report.ReportFailedTransfer(path, WithEarlierFailures(details, failures), url);
     return false;
   };
   // After each response: what it completed goes in place. A file that cannot be does not stop
@@ -156,8 +144,8 @@ bool TDownloaderThread::DownloadFiles() {
     }
     if (!writer.Commit()) {
       if (writer.FlushFailed()) {
-        ReportFailedTransfer(writer.FailedPath(),
-                             WithEarlierFailures(writer.FailedDetails(), failures));
+        report.ReportFailedTransfer(writer.FailedPath(),
+                                    WithEarlierFailures(writer.FailedDetails(), failures), url);
         return false;
       }
       failures.push_back(
@@ -169,7 +157,7 @@ bool TDownloaderThread::DownloadFiles() {
   // The server has no stream for the entry at `at`: it is named when the phase ends, and the
   // requests that follow leave it out.
   auto skipMissing = [&](std::size_t at) {
-    failures.push_back({files[at].path, transferFailure_});
+    failures.push_back({files[at].path, transfers.Failure()});
     files[at].skipped = true;
     writer.Resume(NextToFetch(files, writer.Current()));
   };
@@ -183,24 +171,18 @@ bool TDownloaderThread::DownloadFiles() {
   while (!files[writer.Current()].end && files[writer.Current()].size > kLargeFileSize) {
     const std::size_t requested = writer.Current();
     lastAsked = requested;
-    url = LargeFileUrl(Utf16ToUtf8(settings.baseUrl), RequestName(files[requested].path));
-    // The run's one handle for every request of the phase: its connection stays open from one
-    // file to the next, with no new handshake.
-    curl_easy_reset(curl_->easy());
-    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-    SetCommonOptions();
-    curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+    url = LargeFileUrl(request.baseUrl, RequestName(files[requested].path, report));
+    TransferRequest get;
+    get.address = url;
     writer.LimitResponse(requested + 1);
-    BeginAnswer(writer);
-    bool ok = Perform();
-    ok = FinishAnswer(writer, ok, "GET");
-    if (!ok && notBzip2() && answerStatus_ == 404 && writer.Current() == requested) {
+    const bool ok = transfers.Request(get, writer);
+    if (!ok && notBzip2() && transfers.AnswerStatus() == 404 && writer.Current() == requested) {
       skipMissing(requested);  // the server has no such file: the others still come
       continue;
     }
     if (ok && writer.Current() == requested) {
-      transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
+      transfers.SetFailure(
+          Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream"));
     }
     if (!ok || writer.Current() == requested) {
       return fail();
@@ -211,13 +193,7 @@ bool TDownloaderThread::DownloadFiles() {
   }
 
   // Batches.
-  curl_easy_reset(curl_->easy());
-  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-  SetCommonOptions();
-  curl_easy_setopt(curl_->easy(), CURLOPT_POST, 1L);
-  url = Utf16ToUtf8(settings.baseUrl) + "download.php";
-  curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
+  url = request.baseUrl + "download.php";
 
   // An answer that is no bzip2 stream where one should begin: when download.php refused a file
   // it names it, and the batch goes again without it; a "not found" that names no file halves
@@ -237,7 +213,7 @@ bool TDownloaderThread::DownloadFiles() {
     std::vector<std::string> batch;
     for (std::size_t j = i; j < end; ++j) {
       if (!files[j].skipped) {
-        batch.push_back(RequestName(files[j].path));
+        batch.push_back(RequestName(files[j].path, report));
         lastAsked = j;
       }
     }
@@ -246,21 +222,22 @@ bool TDownloaderThread::DownloadFiles() {
       writer.Resume(i);
       continue;
     }
-    body = BatchBody(batch);
-    curl_easy_setopt(curl_->easy(), CURLOPT_POSTFIELDS, body.c_str());
+    TransferRequest post;
+    post.method = TransferRequest::Method::Post;
+    post.address = url;
+    post.body = BatchBody(batch);
     writer.LimitResponse(end);
-    BeginAnswer(writer);
-    if (!FinishAnswer(writer, Perform(), "POST")) {
+    if (!transfers.Request(std::move(post), writer)) {
       const std::size_t at = writer.Current();
       if (notBzip2()) {
-        if (const auto refused = RefusedBatchName(answer_)) {
+        if (const auto refused = RefusedBatchName(transfers.Answer())) {
           if (const auto missing = EntryNamed(files, at, end, *refused)) {
             skipMissing(*missing);
             i = writer.Current();
             continue;
           }
         }
-        if (answerStatus_ == 404 && foundBySearch < kMostMissingFilesFoundBySearch) {
+        if (transfers.AnswerStatus() == 404 && foundBySearch < kMostMissingFilesFoundBySearch) {
           regionEnd = end;
           searchEnd = FirstHalfEnd(files, at, end);
           if (searchEnd < end) {
@@ -289,9 +266,9 @@ bool TDownloaderThread::DownloadFiles() {
         asked += files[j].skipped ? 0 : 1;
         carried += !files[j].skipped && j < writer.Current() ? 1 : 0;
       }
-      transferFailure_ =
-          Utf8ToUtf16("POST " + url + ": the answer ended after " + std::to_string(carried) +
-                      " of the " + std::to_string(asked) + " files asked for");
+      transfers.SetFailure(Utf8ToUtf16("POST " + url + ": the answer ended after " +
+                                       std::to_string(carried) + " of the " +
+                                       std::to_string(asked) + " files asked for"));
       return fail();
     }
     if (!commit()) {
@@ -308,24 +285,24 @@ bool TDownloaderThread::DownloadFiles() {
   // A name is only durable once its folder is: the run says nothing of success, and data.dat
   // vouches for nothing, before every name it gave is on the disk.
   if (!writer.MakeNamesDurable()) {
-    ReportFailedRun();
+    report.ReportFailedRun();
     return false;
   }
   if (!failures.empty()) {
     // The first names the box; the details name every one.
     const FailedFile first = failures.front();
     failures.erase(failures.begin());
-    ReportFailedTransfer(first.path, WithEarlierFailures(first.details, failures));
+    report.ReportFailedTransfer(first.path, WithEarlierFailures(first.details, failures), url);
     return false;
   }
   if (writer.DigestMismatch()) {
     // Each mismatch was reported as it happened; the run has not brought the client up to date.
-    ReportFailedRun();
+    report.ReportFailedRun();
     return false;
   }
   fields.files.done = fields.files.total;
-  ShowStatus(kMsgMayStart);
-  ApplyFields();
+  report.ShowStatus(kMsgMayStart);
+  report.ApplyFields();
   return true;
 }
 

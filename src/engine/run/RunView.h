@@ -26,6 +26,10 @@ class RunView {
   // Whether the front end's boxes wait for the player (a window's do; a terminal's lines do
   // not). From any thread.
   virtual bool BoxesWait() const = 0;
+  // Whether the checkers hand the front end their place before each file they hash, and wait
+  // until it showed it (the window's way). Without, the check's bar moves with the entries the
+  // checkers take, a thousand times at most, and hashing never waits. From any thread.
+  virtual bool WaitsBeforeEachHash() const { return true; }
 };
 
 }  // namespace engine

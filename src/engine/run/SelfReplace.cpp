@@ -1,7 +1,4 @@
-// Self-replacement: when the update list names a launcher with another digest, the run fetches
-// it beside the running one and puts it in place. On Windows a small script does the swap after
-// the launcher has ended; here the verified file is renamed over the running one and started in
-// this process's place, with the same arguments.
+#include "engine/run/SelfReplace.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,96 +10,83 @@
 #include "engine/formats/Messages.h"
 #include "engine/formats/Requests.h"
 #include "engine/formats/Text.h"
-#include "engine/run/CurlSession.h"
-#include "engine/run/DownloaderThread.h"
 #include "engine/run/FileMD5.h"
+#include "engine/run/PhaseSteps.h"
 #include "engine/run/SelfUpdateScript.h"
 #include "platform/Files.h"
 
 namespace engine {
 
-TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& self) {
+SelfOutcome ReplaceSelf(const SelfEntry& self, const SelfReplacement& how,
+                        StreamTransfers& transfers, RunReport& report, std::stop_token stop) {
+  const std::filesystem::path& running = how.executable;
   // The running launcher by its own path: any folder name, even one that no list path could
   // spell, hashes the file that is really running.
   // A launcher that checks signatures goes by the SHA-256 alone, as it does for every file.
-  if (Signed()) {
+  if (how.sha256Only) {
     Sha256Digest digest{};
-    if (self.sha256 &&
-        FileSha256(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest, boxes_) &&
+    if (self.sha256 && FileSha256(running, Utf8ToUtf16(running.string()), digest, report.Boxes()) &&
         digest == *self.sha256) {
       return SelfOutcome::Current;
     }
   } else {
     Md5Digest digest{};
-    if (!FileMD5(selfExecutable_, Utf8ToUtf16(selfExecutable_.string()), digest, boxes_)) {
+    if (!FileMD5(running, Utf8ToUtf16(running.string()), digest, report.Boxes())) {
       digest = Md5Digest{};
     }
     if (HexDigest(digest) == self.hash) {
       return SelfOutcome::Current;
     }
   }
-  if (settings.startedBySelfReplacement) {
+  if (how.startedBySelfReplacement) {
     // Replacing again would start the same chain anew on every start, downloading the launcher
     // each time: the player gets a working launcher and the operator a hint instead.
     RunProblem problem;
     problem.kind = RunProblem::Kind::ReplacedAgain;
     problem.message = Utf8ToUtf16(self.hash);
-    Box(problem);
+    report.Box(problem);
     return SelfOutcome::Current;
   }
-  EnterPhase(RunPhase::Self);
-  ShowStatus(-kMsgDownloading, DisplayPath(self.path));
-  ApplyFields();
+  report.EnterPhase(RunPhase::Self);
+  report.ShowStatus(-kMsgDownloading, DisplayPath(self.path));
+  report.ApplyFields();
 
   std::vector<File> entries;
   entries.emplace_back(false, true, self.path, self.hash.c_str(), self.size);
   entries.back().sha256 = self.sha256;
   entries.back().decodedSize = self.decodedSize;
   entries.push_back(File::EndSentinel());
-  if (!RoomOnDisks(entries)) {
+  if (!RoomOnDisks(entries, how.writer.clientFolder, how.writer.diskReserveBytes, report)) {
     return SelfOutcome::DownloadFailed;
   }
-  StreamWriter writer(WriterOptions(), entries, *this);
-  writer_ = &writer;
-  totalSize = self.size;
-  received = 0;
+  StreamWriter writer(how.writer, entries, transfers);
+  transfers.BeginPhase(self.size);
   writer.Begin(0);
 
-  url = SelfFileUrl(Utf16ToUtf8(settings.baseUrl), RequestName(self.path));
-  curl_easy_setopt(curl_->easy(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl_->easy(), CURLOPT_WRITEFUNCTION, &TDownloaderThread::StreamWriteCallback);
-  SetCommonOptions();
+  TransferRequest request;
+  request.address = SelfFileUrl(how.baseUrl, RequestName(self.path, report));
   writer.LimitResponse(1);
-  BeginAnswer(writer);
-  lastTick = Tick();
-  bool ok = false;
-  try {
-    ok = FinishAnswer(writer, Perform(), "GET");
-  } catch (...) {
-    writer_ = nullptr;
-    throw;
-  }
-  writer_ = nullptr;
+  const bool ok = transfers.Request(request, writer);
   // A transfer that ended without the whole stream, or whose digest did not match, replaces
   // nothing: the running launcher stays.
   if (ok && writer.Current() == 0) {
-    transferFailure_ = Utf8ToUtf16("GET " + url + ": the answer ended before the whole stream");
+    transfers.SetFailure(
+        Utf8ToUtf16("GET " + request.address + ": the answer ended before the whole stream"));
   }
-  if (!ok || writer.Current() == 0 || Terminated()) {
+  if (!ok || writer.Current() == 0 || stop.stop_requested()) {
     writer.Abandon();
     writer.Discard();
-    if (!Terminated()) {
-      ReportFailedTransfer(self.path);
+    if (!stop.stop_requested()) {
+      report.ReportFailedTransfer(self.path, transfers.Failure(), request.address);
     }
     return SelfOutcome::DownloadFailed;
   }
   if (!writer.Commit()) {
-    ReportFailedRun();
+    report.ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
   if (writer.DigestMismatch() || writer.LastFinished().empty()) {
-    ReportFailedRun();
+    report.ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
 
@@ -110,25 +94,25 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
   // else at <path> itself; only that file is ever started. Its bytes are on the disk already;
   // the folder is flushed after the rename, so that a power loss never leaves a launcher that
   // cannot start.
-  struct stat running {};
+  struct stat status {};
   const mode_t mode =
-      (::stat(selfExecutable_.c_str(), &running) == 0 ? (running.st_mode & 07777) : 0755) | 0111;
+      (::stat(running.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0755) | 0111;
   const std::filesystem::path written = std::filesystem::absolute(writer.LastFinished());
-  std::filesystem::path start = selfExecutable_;
+  std::filesystem::path start = running;
   bool swapped = false;
   if (written.native().ends_with(".new")) {
-    swapped = ::chmod(written.c_str(), mode) == 0 &&
-              ::rename(written.c_str(), selfExecutable_.c_str()) == 0;
+    swapped =
+        ::chmod(written.c_str(), mode) == 0 && ::rename(written.c_str(), running.c_str()) == 0;
   } else {
     // The entry names another file: that file becomes the launcher, the old one goes.
     start = written;
     swapped = ::chmod(start.c_str(), mode) == 0;
     if (swapped) {
-      ::unlink(selfExecutable_.c_str());
+      ::unlink(running.c_str());
     }
   }
   if (swapped) {
-    for (const auto& folder : {start.parent_path(), selfExecutable_.parent_path()}) {
+    for (const auto& folder : {start.parent_path(), running.parent_path()}) {
       if (const int code = platform::SyncFolder(folder); code != 0) {
         errno = code;
         swapped = false;
@@ -136,14 +120,14 @@ TDownloaderThread::SelfOutcome TDownloaderThread::ReplaceSelf(const SelfEntry& s
       }
     }
   }
-  if (!swapped || !restart_(start)) {
+  if (!swapped || !how.restart(start)) {
     const int failure = errno;
     RunProblem problem;
     problem.kind = RunProblem::Kind::FileFailed;
     problem.path = Utf8ToUtf16(start.string());
     problem.code = failure;
-    Box(problem);
-    ReportFailedRun();
+    report.Box(problem);
+    report.ReportFailedRun();
     return SelfOutcome::DownloadFailed;
   }
   return SelfOutcome::Replaced;
