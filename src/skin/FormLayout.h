@@ -1,7 +1,9 @@
 #pragma once
 // The launcher window's form: every control with its place in the 800×600 window, in the form's
-// order. The pictures a skin brings are checked against these places (skin/SkinPictures.h), so
-// this table is what the window must build.
+// order, which is their stacking order. The window builds its form from this table, the skin
+// generator draws the default skin for it, and the pictures a skin brings are checked against
+// these places (skin/SkinPictures.h). Header only: the skin generator uses it without the
+// launcher's libraries.
 
 #include <array>
 #include <cstdint>
@@ -65,7 +67,15 @@ inline constexpr std::array kFormControls = {
     FormControl{"Panel1", ControlKind::Panel, 772, 8, 752, 21, 1, "the browser panel"},
 };
 
-// The control of that name; nullptr when the form has none.
-const FormControl* FindControl(std::string_view name);
+// The control of that name; nullptr when the form has none. Usable at compile time, so that a
+// misspelt name fails the build.
+constexpr const FormControl* FindControl(std::string_view name) {
+  for (const FormControl& control : kFormControls) {
+    if (control.name == name) {
+      return &control;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace skin

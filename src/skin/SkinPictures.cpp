@@ -31,34 +31,37 @@ std::string StateDescription(ButtonState state) {
   return {};
 }
 
+std::string StateDescription(PackButtonState state) {
+  switch (state) {
+    case PackButtonState::Disabled:
+      return "disabled";
+    case PackButtonState::UpAndDown:
+      return "at rest and pressed";
+    case PackButtonState::Over:
+      return "under the pointer";
+  }
+  return {};
+}
+
 std::vector<SkinPicture> BuildPackPictures() {
   std::vector<SkinPicture> pictures;
-  pictures.push_back(
-      {"-1", std::string(Control("background").what), SizeOf(Control("background"))});
-  // Which id feeds which picture of the two buttons, relative to the language base.
-  const struct {
-    std::int32_t offset;
-    std::string_view button;
-    std::string_view state;
-  } rows[] = {
-      {50, "FullCheckBtn", "disabled"},          {51, "FullCheckBtn", "at rest and pressed"},
-      {52, "FullCheckBtn", "under the pointer"}, {53, "StartBtn", "disabled"},
-      {54, "StartBtn", "at rest and pressed"},   {55, "StartBtn", "under the pointer"},
-  };
+  const FormControl& background = Control("background");
+  pictures.push_back({std::to_string(kBackgroundId), std::string(background.what), background.name,
+                      SizeOf(background)});
   for (std::size_t language = 0; language < std::size(kLanguageBases); ++language) {
     const char* which = language == 0 ? "first language" : "second language";
-    for (const auto& row : rows) {
-      const FormControl& button = Control(row.button);
+    for (const PackButtonPicture& picture : kPackButtonPictures) {
+      const FormControl& button = Control(picture.control);
       pictures.push_back(
-          {std::to_string(kLanguageBases[language] + row.offset),
-           std::string(button.what) + ", " + std::string(row.state) + " (" + which + ")",
-           SizeOf(button)});
+          {std::to_string(kLanguageBases[language] + picture.offset),
+           std::string(button.what) + ", " + StateDescription(picture.state) + " (" + which + ")",
+           button.name, SizeOf(button)});
     }
   }
   for (const LanguageButton& button : kLanguageButtons) {
     for (const ButtonState state : kButtonStates) {
       pictures.push_back({std::to_string(PictureId(button, state)),
-                          std::string(button.what) + ", " + StateDescription(state),
+                          std::string(button.what) + ", " + StateDescription(state), button.control,
                           SizeOf(Control(button.control)), true});
     }
   }
@@ -76,16 +79,19 @@ std::vector<SkinPicture> BuildFormPictures() {
     if (control.kind == ControlKind::FormButton) {
       for (const ButtonState state : kButtonStates) {
         pictures.push_back({name + "." + std::string(StateName(state)),
-                            what + ", " + StateDescription(state), SizeOf(control)});
+                            what + ", " + StateDescription(state), control.name, SizeOf(control)});
       }
     } else if (control.kind == ControlKind::ProgressBar) {
       PictureSize upTo = SizeOf(control);
       upTo.upTo = true;
-      pictures.push_back({name + ".background", what + ", drawn first", SizeOf(control)});
       pictures.push_back(
-          {name + ".bar", what + ", the full bar, of which the done part shows", SizeOf(control)});
-      pictures.push_back({name + ".peak", what + ", drawn centred on the moving edge", upTo});
-      pictures.push_back({name + ".decoration", what + ", drawn over everything", upTo});
+          {name + ".background", what + ", drawn first", control.name, SizeOf(control)});
+      pictures.push_back({name + ".bar", what + ", the full bar, of which the done part shows",
+                          control.name, SizeOf(control)});
+      pictures.push_back(
+          {name + ".peak", what + ", drawn centred on the moving edge", control.name, upTo});
+      pictures.push_back(
+          {name + ".decoration", what + ", drawn over everything", control.name, upTo});
     }
   }
   return pictures;
@@ -126,6 +132,16 @@ bool Fits(const PictureSize& size, std::uint32_t width, std::uint32_t height) {
          (height == size.height ||
           (size.framesCount > 1 && static_cast<std::uint64_t>(height) ==
                                        static_cast<std::uint64_t>(size.height) * size.framesCount));
+}
+
+std::string PackButtonIds(std::int32_t base) {
+  return std::to_string(base + kPackButtonPictures.front().offset) + " to " +
+         std::to_string(base + kPackButtonPictures.back().offset);
+}
+
+std::string LanguageButtonIds() {
+  return std::to_string(PictureId(kLanguageButtons.front(), ButtonState::Up)) + " to " +
+         std::to_string(PictureId(kLanguageButtons.back(), ButtonState::Disabled));
 }
 
 std::string Extent(std::uint32_t width, std::uint32_t height) {

@@ -8,6 +8,7 @@
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
+#include "skin/SkinPictures.h"
 #include "window/MainWnd.h"
 #include "window/RenderStatus.h"
 
@@ -18,33 +19,29 @@ void TMainForm::ApplyLanguage(const std::u16string& trailing) {
   RenderStatus(*lblStatus, *downloadStatus, *speedStatus, messages, trailing);
   // The pictures go straight into the buttons' picture objects. An animated button then cuts its
   // frames again at once: the frames of the language before would otherwise stay in use.
-  struct Row {
-    int id;
-    components::TImgBtn* button;
-    std::vector<components::Picture* (*)(components::TImgBtn&)> into;
-    bool showWhenEnabled;
-    bool showWhenDisabled;
-  };
-  auto dis = [](components::TImgBtn& b) { return &b.DisPict(); };
-  auto up = [](components::TImgBtn& b) { return &b.UpPict(); };
-  auto down = [](components::TImgBtn& b) { return &b.DownPict(); };
-  auto over = [](components::TImgBtn& b) { return &b.OverPict(); };
-  const Row rows[] = {
-      {50, FullCheckBtn, {dis}, false, true},   {51, FullCheckBtn, {up, down}, true, false},
-      {52, FullCheckBtn, {over}, false, false}, {53, StartBtn, {dis}, false, true},
-      {54, StartBtn, {up, down}, true, false},  {55, StartBtn, {over}, false, false},
-  };
-  for (const Row& row : rows) {
+  for (const skin::PackButtonPicture& row : skin::kPackButtonPictures) {
+    components::TImgBtn& button = *ButtonNamed(row.control);
     const components::Picture picture =
-        components::Picture::FromPng(pack.GetImage(langBase + row.id));
-    for (auto into : row.into) {
-      *into(*row.button) = picture;
+        components::Picture::FromPng(pack.GetImage(langBase + row.offset));
+    bool showNow = false;  // the picture for the button's state as it is
+    switch (row.state) {
+      case skin::PackButtonState::Disabled:
+        button.DisPict() = picture;
+        showNow = !button.Enabled();
+        break;
+      case skin::PackButtonState::UpAndDown:
+        button.UpPict() = picture;
+        button.DownPict() = picture;
+        showNow = button.Enabled();
+        break;
+      case skin::PackButtonState::Over:
+        button.OverPict() = picture;
+        break;
     }
-    const bool enabled = row.button->Enabled();
     // A strip is never shown whole: the button would take its size.
-    const bool strip = picture.Height() > row.button->height();
-    if (!strip && ((enabled && row.showWhenEnabled) || (!enabled && row.showWhenDisabled))) {
-      row.button->Show(picture);
+    const bool strip = picture.Height() > button.height();
+    if (showNow && !strip) {
+      button.Show(picture);
     }
   }
   for (components::TImgBtn* button : {FullCheckBtn, StartBtn}) {

@@ -17,6 +17,7 @@
 #include "engine/formats/Dialogs.h"
 #include "engine/formats/Settings.h"
 #include "engine/formats/Text.h"
+#include "skin/FormLayout.h"
 #include "skin/LanguageButtons.h"
 #include "skin/SkinPictures.h"
 #include "window/Fonts.h"
@@ -28,7 +29,24 @@ namespace window {
 
 namespace {
 
-constexpr QSize kClientSize(800, 600);
+constexpr QSize kClientSize(skin::kWindowWidth, skin::kWindowHeight);
+
+// The form's control of that name; a name the form lacks does not compile.
+consteval const skin::FormControl& Control(std::string_view name) {
+  return *skin::FindControl(name);
+}
+
+QRect Place(const skin::FormControl& control) {
+  return {control.left, control.top, control.width, control.height};
+}
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Name(const skin::FormControl& control) {
+  return FromUtf8(control.name);
+}
 
 components::Picture PngPicture(const QImage& image) {
   return components::Picture::FromPng(image);
@@ -106,18 +124,19 @@ QImage TMainForm::FormPicture(const std::string& name) const {
   return image;
 }
 
-components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
+components::TImgBtn* TMainForm::AddButton(const skin::FormControl& control,
                                           std::function<void()> onClick) {
   auto* button = new components::TImgBtn(this);
   button->dialogs = environment_.dialogs;
-  button->setObjectName(name);
-  button->setGeometry(rect);
+  button->setObjectName(Name(control));
+  button->setGeometry(Place(control));
   button->SetAutoSize(true);
   button->SetColourKey(true);  // the foreground's white is see-through
-  button->UpPict() = PngPicture(FormPicture(std::string(name) + ".up"));
-  button->OverPict() = PngPicture(FormPicture(std::string(name) + ".over"));
-  button->DownPict() = PngPicture(FormPicture(std::string(name) + ".down"));
-  button->DisPict() = PngPicture(FormPicture(std::string(name) + ".disabled"));
+  const std::string name(control.name);
+  button->UpPict() = PngPicture(FormPicture(name + ".up"));
+  button->OverPict() = PngPicture(FormPicture(name + ".over"));
+  button->DownPict() = PngPicture(FormPicture(name + ".down"));
+  button->DisPict() = PngPicture(FormPicture(name + ".disabled"));
   button->Show(button->UpPict());
   button->setProperty("Tag", 0);
   button->onClick = [this, onClick = std::move(onClick)] { Guarded(onClick); };
@@ -125,11 +144,11 @@ components::TImgBtn* TMainForm::AddButton(const char* name, QRect rect,
   return button;
 }
 
-components::TALProgressBar* TMainForm::AddBar(const char* name, QPoint at) {
+components::TALProgressBar* TMainForm::AddBar(const skin::FormControl& control) {
   auto* bar = new components::TALProgressBar(this);
-  bar->setObjectName(name);
-  bar->setGeometry(QRect(at, QSize(495, 23)));
-  const std::string prefix = std::string(name) + ".";
+  bar->setObjectName(Name(control));
+  bar->setGeometry(Place(control));
+  const std::string prefix = std::string(control.name) + ".";
   bar->LoadStoredPictures(FormPicture(prefix + "background"), FormPicture(prefix + "bar"),
                           FormPicture(prefix + "peak"), FormPicture(prefix + "decoration"));
   bar->SetColourKey(true);
@@ -140,41 +159,46 @@ components::TALProgressBar* TMainForm::AddBar(const char* name, QPoint at) {
   return bar;
 }
 
-TLabel* TMainForm::AddLabel(const char* name, QRect rect, Qt::Alignment alignment) {
+TLabel* TMainForm::AddLabel(const skin::FormControl& control, Qt::Alignment alignment) {
   auto* label = new TLabel(this);
-  label->setObjectName(name);
-  label->setGeometry(rect);
+  label->setObjectName(Name(control));
+  label->setGeometry(Place(control));
   label->setAlignment(alignment | Qt::AlignVCenter);
   label->SetFontName(u"Trajan Pro");
   controls_.push_back(label);
   return label;
 }
 
+components::TImgBtn* TMainForm::ButtonNamed(std::string_view name) const {
+  return findChild<components::TImgBtn*>(FromUtf8(name), Qt::FindDirectChildrenOnly);
+}
+
 void TMainForm::BuildForm() {
+  // In the form's order (skin::kFormControls), which is the stacking order.
   background = new TImage(this);
-  background->setObjectName("background");
-  background->setGeometry(0, 0, 800, 600);
+  background->setObjectName(Name(Control("background")));
+  background->setGeometry(Place(Control("background")));
   controls_.push_back(background);
-  file_progress = AddBar("file_progress", {166, 334});
-  CloseBtn = AddButton("CloseBtn", {722, 89, 38, 24}, [this] { CloseBtnClick(); });
-  total_progress = AddBar("total_progress", {166, 359});
-  MinBtn = AddButton("MinBtn", {679, 89, 38, 24}, [this] { MinBtnClick(); });
-  WebsiteBtn = AddButton("WebsiteBtn", {273, 216, 54, 64}, [this] { WebsiteBtnClick(); });
-  ForumBtn = AddButton("ForumBtn", {494, 8, 47, 64}, [this] { ForumBtnClick(); });
-  FbBtn = AddButton("FbBtn", {454, 216, 66, 64}, [this] { FbBtnClick(); });
-  CpBtn = AddButton("CpBtn", {549, 216, 59, 64}, [this] { CpBtnClick(); });
-  downloadStatus = AddLabel("downloadStatus", {461, 380, 200, 15}, Qt::AlignRight);
-  StartBtn = AddButton("StartBtn", {340, 406, 201, 40}, [this] { StartBtnClick(); });
-  FullCheckBtn = AddButton("FullCheckBtn", {682, 323, 63, 74}, [this] { FullCheckBtnClick(); });
-  lblStatus = AddLabel("lblStatus", {242, 322, 419, 15}, Qt::AlignLeft);
+  file_progress = AddBar(Control("file_progress"));
+  CloseBtn = AddButton(Control("CloseBtn"), [this] { CloseBtnClick(); });
+  total_progress = AddBar(Control("total_progress"));
+  MinBtn = AddButton(Control("MinBtn"), [this] { MinBtnClick(); });
+  WebsiteBtn = AddButton(Control("WebsiteBtn"), [this] { WebsiteBtnClick(); });
+  ForumBtn = AddButton(Control("ForumBtn"), [this] { ForumBtnClick(); });
+  FbBtn = AddButton(Control("FbBtn"), [this] { FbBtnClick(); });
+  CpBtn = AddButton(Control("CpBtn"), [this] { CpBtnClick(); });
+  downloadStatus = AddLabel(Control("downloadStatus"), Qt::AlignRight);
+  StartBtn = AddButton(Control("StartBtn"), [this] { StartBtnClick(); });
+  FullCheckBtn = AddButton(Control("FullCheckBtn"), [this] { FullCheckBtnClick(); });
+  lblStatus = AddLabel(Control("lblStatus"), Qt::AlignLeft);
   lblStatus->setText("Loading...");
-  engBtn = AddButton("engBtn", {772, 53, 19, 12}, [this] { engBtnClick(); });
-  secondlangBtn = AddButton("secondlangBtn", {772, 35, 19, 12}, [this] { secondlangBtnClick(); });
-  speedStatus = AddLabel("speedStatus", {166, 380, 75, 15}, Qt::AlignLeft);
-  LbBtn = AddButton("LbBtn", {363, 216, 60, 64}, [this] { LbBtnClick(); });
+  engBtn = AddButton(Control("engBtn"), [this] { engBtnClick(); });
+  secondlangBtn = AddButton(Control("secondlangBtn"), [this] { secondlangBtnClick(); });
+  speedStatus = AddLabel(Control("speedStatus"), Qt::AlignLeft);
+  LbBtn = AddButton(Control("LbBtn"), [this] { LbBtnClick(); });
   Panel1 = new QWidget(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(772, 8, 752, 21);
+  Panel1->setObjectName(Name(Control("Panel1")));
+  Panel1->setGeometry(Place(Control("Panel1")));
   Panel1->setProperty("Tag", 0);
   controls_.push_back(Panel1);
 
@@ -182,7 +206,7 @@ void TMainForm::BuildForm() {
   ForumBtn->hide();
   ForumBtn->SetEnabled(false);
   StartBtn->SetEnabled(false);
-  StartBtn->SetFramesCount(60);
+  StartBtn->SetFramesCount(Control("StartBtn").framesCount);
   StartBtn->SetInterval(30);
   FullCheckBtn->SetEnabled(false);
   engBtn->hide();
@@ -227,7 +251,7 @@ void TMainForm::CreateBackground() {
                          product};
       CreateDesktopIcon(entry, environment_.desktop);
     }
-    picture_ = pack.GetImage(-1);
+    picture_ = pack.GetImage(skin::kBackgroundId);
     resize(picture_.size());
     layered_ = Premultiplied(picture_);
     inside_ = InsideRegion(picture_);
@@ -275,7 +299,7 @@ void TMainForm::CreateForeground() {
   }
 
   // The shape: the controls, less the clear pixels of buttons with transparency.
-  picture_ = pack.GetImage(-1);
+  picture_ = pack.GetImage(skin::kBackgroundId);
   inside_ = InsideRegion(picture_);
   background->SetPicture(components::ColourKeyed(picture_));
   std::vector<ControlShape> shapes;
@@ -353,10 +377,15 @@ void TMainForm::SetProductTitle() {
 }
 
 std::vector<std::int32_t> TMainForm::PicturesNeeded(bool languageButtons) {
-  if (!languageButtons) {
-    return {-1, 50, 51, 52, 53, 54, 55};
-  }
   std::vector<std::int32_t> ids;
+  if (!languageButtons) {
+    // The first language's buttons; the second's are read only when players can choose it.
+    ids.push_back(skin::kBackgroundId);
+    for (const skin::PackButtonPicture& picture : skin::kPackButtonPictures) {
+      ids.push_back(skin::kLanguageBases[0] + picture.offset);
+    }
+    return ids;
+  }
   for (const skin::SkinPicture& picture : skin::PackPictures()) {
     ids.push_back(std::stoi(picture.key));
   }
@@ -366,9 +395,7 @@ std::vector<std::int32_t> TMainForm::PicturesNeeded(bool languageButtons) {
 void TMainForm::ShowLanguageButtons() {
   // The operator's choice: both buttons shown and enabled, their pictures from the pack.
   for (const skin::LanguageButton& language : skin::kLanguageButtons) {
-    auto* button = findChild<components::TImgBtn*>(
-        QString::fromUtf8(language.control.data(), static_cast<qsizetype>(language.control.size())),
-        Qt::FindDirectChildrenOnly);
+    components::TImgBtn* button = ButtonNamed(language.control);
     auto picture = [&](skin::ButtonState state) {
       return PngPicture(pack.GetImage(skin::PictureId(language, state)));
     };
@@ -415,13 +442,16 @@ bool TMainForm::SkinComplete() {
   if (!unreadable.empty()) {
     text += u"Its image pack holds pictures that cannot be read: " + list(unreadable) + u".\n";
   }
-  text +=
-      u"The window needs -1 (the background) and 50 to 55 (the full-check and start buttons: "
-      u"disabled, up, over)";
+  text += u"The window needs " + engine::Utf8ToUtf16(std::to_string(skin::kBackgroundId)) +
+          u" (the background) and " +
+          engine::Utf8ToUtf16(skin::PackButtonIds(skin::kLanguageBases[0])) +
+          u" (the full-check and start buttons: disabled, up, over)";
   if (languageButtons) {
-    text +=
-        u"; with the language buttons shown, also 150 to 155 (the same in the second language) "
-        u"and 60 to 67 (the language buttons: up, over, down, disabled)";
+    text += u"; with the language buttons shown, also " +
+            engine::Utf8ToUtf16(skin::PackButtonIds(skin::kLanguageBases[1])) +
+            u" (the same in the second language) and " +
+            engine::Utf8ToUtf16(skin::LanguageButtonIds()) +
+            u" (the language buttons: up, over, down, disabled)";
   }
   text += u". Put them in with:\nskinwright pack set " +
           engine::Utf8ToUtf16(environment_.configuration->executable.string()) +

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/ALProgressBar.h"
@@ -30,6 +31,7 @@
 #include "engine/run/RunView.h"
 #include "engine/run/UiThread.h"
 #include "platform/ResourceBundle.h"
+#include "skin/FormLayout.h"
 #include "window/BrowserPanel.h"
 #include "window/Misc.h"
 #include "window/Preview.h"
@@ -217,9 +219,10 @@ class TMainForm final : public QWidget, public engine::RunView {
   // ends there.
   template <typename Step>
   void Guarded(Step step);
-  components::TImgBtn* AddButton(const char* name, QRect rect, std::function<void()> onClick);
-  components::TALProgressBar* AddBar(const char* name, QPoint at);
-  TLabel* AddLabel(const char* name, QRect rect, Qt::Alignment alignment);
+  components::TImgBtn* AddButton(const skin::FormControl& control, std::function<void()> onClick);
+  components::TALProgressBar* AddBar(const skin::FormControl& control);
+  TLabel* AddLabel(const skin::FormControl& control, Qt::Alignment alignment);
+  components::TImgBtn* ButtonNamed(std::string_view name) const;
   QImage FormPicture(const std::string& name) const;
   void CreateBackground();
   void CreateForeground();

@@ -1,10 +1,12 @@
 // The default skin the launcher carries: every picture the window asks for is there, at the
-// size of its control, and the start button's strips cut into 60 frames.
+// size of its control, and the start button's strips cut into its frames.
 
 #include <gtest/gtest.h>
 
 #include "components/ImgBtn.h"
 #include "components/PngPack.h"
+#include "skin/FormLayout.h"
+#include "skin/SkinPictures.h"
 #include "support/RecordingDialogs.h"
 
 namespace components {
@@ -16,64 +18,52 @@ const platform::ResourceBundle& LauncherResources() {
   return bundle;
 }
 
+// Every picture of the pack fits its control, the language buttons' too for a launcher that shows
+// them.
 TEST(DefaultSkin, PackHoldsEveryPictureAtItsSize) {
   TPngPack pack;
   pack.Load(LauncherResources(), skin::kPackResourceId);
-  const QImage background = pack.GetImage(-1);
-  EXPECT_EQ(background.size(), QSize(800, 600));
+  const QImage background = pack.GetImage(skin::kBackgroundId);
   EXPECT_TRUE(background.hasAlphaChannel());
-  EXPECT_EQ(qAlpha(background.pixel(0, 599)), 0);  // outside the panel: not the window
-  for (int base : {0, 100}) {
-    for (int id = 50; id <= 52; ++id) {
-      EXPECT_EQ(pack.GetImage(base + id).size(), QSize(63, 74)) << base + id;
-    }
-    EXPECT_EQ(pack.GetImage(base + 53).size(), QSize(201, 40));
-    for (int id : {54, 55}) {
-      testing_support::RecordingDialogs dialogs;
-      TImgBtn start;
-      start.dialogs = &dialogs;
-      start.SetAutoSize(true);
-      start.Show(Picture::FromPng(pack.GetImage(base + 53)));
-      start.SetFramesCount(60);
-      start.SetUpPict(Picture::FromPng(pack.GetImage(base + id)));
-      EXPECT_EQ(start.Frames(TImgBtn::Up).size(), 60u) << base + id;
-      EXPECT_TRUE(dialogs.Boxes().empty());
-    }
+  EXPECT_EQ(qAlpha(background.pixel(0, background.height() - 1)), 0);  // outside the panel
+  for (const skin::SkinPicture& place : skin::PackPictures()) {
+    const QImage image = pack.GetImage(std::stoi(place.key));
+    EXPECT_TRUE(skin::Fits(place.size, static_cast<std::uint32_t>(image.width()),
+                           static_cast<std::uint32_t>(image.height())))
+        << place.key << " is " << image.width() << "x" << image.height();
   }
-  // The language buttons' four pictures each, for a launcher that shows them.
-  for (int id = 60; id <= 67; ++id) {
-    EXPECT_EQ(pack.GetImage(id).size(), QSize(19, 12)) << id;
+  // An animated button's pictures at rest and under the pointer are strips that its button cuts
+  // into its frames.
+  for (const std::int32_t base : skin::kLanguageBases) {
+    for (const skin::PackButtonPicture& picture : skin::kPackButtonPictures) {
+      const skin::FormControl& control = *skin::FindControl(picture.control);
+      if (control.framesCount == 1 || picture.state == skin::PackButtonState::Disabled) {
+        continue;
+      }
+      const std::int32_t id = base + picture.offset;
+      testing_support::RecordingDialogs dialogs;
+      TImgBtn button;
+      button.dialogs = &dialogs;
+      button.resize(control.width, control.height);
+      button.SetFramesCount(control.framesCount);
+      button.SetUpPict(Picture::FromPng(pack.GetImage(id)));
+      EXPECT_EQ(button.Frames(TImgBtn::Up).size(), control.framesCount) << id;
+      EXPECT_TRUE(dialogs.Boxes().empty()) << id;
+    }
   }
 }
 
 TEST(DefaultSkin, FormPicturesFitTheirControls) {
-  const struct {
-    const char* control;
-    QSize size;
-  } controls[] = {
-      {"CloseBtn", {38, 24}}, {"MinBtn", {38, 24}}, {"WebsiteBtn", {54, 64}},
-      {"ForumBtn", {47, 64}}, {"FbBtn", {66, 64}},  {"CpBtn", {59, 64}},
-      {"LbBtn", {60, 64}},
-  };
-  auto picture = [](const std::string& name) {
-    const auto bytes = LauncherResources().Find(platform::ResourceType::RcData, "form/" + name);
+  for (const skin::SkinPicture& place : skin::FormPictures()) {
     QImage image;
-    if (bytes) {
+    if (const auto bytes = LauncherResources().Find(
+            platform::ResourceType::RcData, std::string(skin::kFormPicturePrefix) + place.key)) {
       image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
     }
-    return image;
-  };
-  for (const auto& c : controls) {
-    for (const char* state : {"up", "over", "down", "disabled"}) {
-      const std::string name = std::string(c.control) + "." + state;
-      EXPECT_EQ(picture(name).size(), c.size) << name;
-    }
-  }
-  for (const char* bar : {"file_progress", "total_progress"}) {
-    for (const char* part : {"background", "bar", "decoration"}) {
-      EXPECT_EQ(picture(std::string(bar) + "." + part).size(), QSize(495, 23)) << bar << part;
-    }
-    EXPECT_FALSE(picture(std::string(bar) + ".peak").isNull());
+    EXPECT_FALSE(image.isNull()) << place.key;
+    EXPECT_TRUE(skin::Fits(place.size, static_cast<std::uint32_t>(image.width()),
+                           static_cast<std::uint32_t>(image.height())))
+        << place.key << " is " << image.width() << "x" << image.height();
   }
 }
 

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "Publish.h"
 #include "VirtualDisplay.h"
@@ -111,9 +113,11 @@ class WindowUnderXvfb : public ::testing::Test {
   pid_t running = -1;
 };
 
-// Places of the form's controls (window coordinates, their middle).
-constexpr int kCloseButton[] = {741, 101};
-constexpr int kWebsiteButton[] = {300, 248};
+// The middle of the form's control, in window coordinates.
+std::pair<int, int> Middle(std::string_view name) {
+  const skin::FormControl& control = *skin::FindControl(name);
+  return {control.left + control.width / 2, control.top + control.height / 2};
+}
 
 TEST_F(WindowUnderXvfb, ShowsTheSkinAndUpdates) {
   PublishOneFile();
@@ -316,7 +320,8 @@ TEST_F(WindowUnderXvfb, AnEarlyCloseIsNoSuccessForAScriptThatWaits) {
     ASSERT_TRUE(VirtualDisplay::Await([&] { return silent.Requests().size() > asked; }, 20s));
     std::this_thread::sleep_for(300ms);  // the controls' first paint
     if (c.closeButton) {
-      ClickAt(windows, kCloseButton[0], kCloseButton[1]);
+      const auto [x, y] = Middle("CloseBtn");
+      ClickAt(windows, x, y);
     } else {
       display.AskToClose(windows.foreground);
     }
@@ -391,7 +396,8 @@ TEST_F(WindowUnderXvfb, ALinkThatNoBrowserOpensIsNamedInTheSupportLog) {
   const auto windows = WaitForWindows();
   ASSERT_TRUE(VirtualDisplay::Await([&] { return !silent.Requests().empty(); }, 20s));
   std::this_thread::sleep_for(300ms);  // the controls' first paint
-  ClickAt(windows, kWebsiteButton[0], kWebsiteButton[1]);
+  const auto [x, y] = Middle("WebsiteBtn");
+  ClickAt(windows, x, y);
   const std::string line = "No browser could open the link https://example.org/\n";
   EXPECT_TRUE(
       VirtualDisplay::Await([&] { return ReadFile(errors).find(line) != std::string::npos; }, 10s))

@@ -84,5 +84,14 @@ TEST(SkinPictures, SizesThatFit) {
   EXPECT_EQ(FormPictures().size(), 7u * 4 + 2 * 4);
 }
 
+// The ids operators are told about (the documentation and the boxes name them).
+TEST(SkinPictures, IdRangesForOperators) {
+  EXPECT_EQ(PackButtonIds(kLanguageBases[0]), "50 to 55");
+  EXPECT_EQ(PackButtonIds(kLanguageBases[1]), "150 to 155");
+  EXPECT_EQ(LanguageButtonIds(), "60 to 67");
+  EXPECT_EQ(PackPicture(54)->control, "StartBtn");
+  EXPECT_EQ(PackPicture(150)->control, "FullCheckBtn");
+}
+
 }  // namespace
 }  // namespace skin

@@ -11,6 +11,8 @@
 
 #include "components/ColourKey.h"
 #include "components/PngPack.h"
+#include "skin/FormLayout.h"
+#include "skin/SkinPictures.h"
 #include "support/FaultyServer.h"
 #include "window/WindowFixture.h"  // IWYU pragma: keep
 #include "window/WindowShape.h"
@@ -20,35 +22,67 @@ namespace {
 
 using window::TMainForm;
 
+QString Name(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
   CreateWindows();
-  const struct {
-    QWidget* control;
-    QRect rect;
-    bool visible;
-  } controls[] = {
-      {Fg().file_progress, {166, 334, 495, 23}, true},
-      {Fg().CloseBtn, {722, 89, 38, 24}, true},
-      {Fg().total_progress, {166, 359, 495, 23}, true},
-      {Fg().MinBtn, {679, 89, 38, 24}, true},
-      {Fg().WebsiteBtn, {273, 216, 54, 64}, true},
-      {Fg().ForumBtn, {494, 8, 47, 64}, false},
-      {Fg().FbBtn, {454, 216, 66, 64}, true},
-      {Fg().CpBtn, {549, 216, 59, 64}, true},
-      {Fg().downloadStatus, {461, 380, 200, 15}, true},
-      {Fg().StartBtn, {340, 406, 201, 40}, true},
-      {Fg().FullCheckBtn, {682, 323, 63, 74}, true},
-      {Fg().lblStatus, {242, 322, 419, 15}, true},
-      {Fg().engBtn, {772, 53, 19, 12}, false},
-      {Fg().secondlangBtn, {772, 35, 19, 12}, false},
-      {Fg().speedStatus, {166, 380, 75, 15}, true},
-      {Fg().LbBtn, {363, 216, 60, 64}, true},
+  // Hidden by the form: the forum button, the browser panel until it shows a page, and the
+  // language buttons unless the operator shows them.
+  auto hidden = [](const skin::FormControl& control) {
+    return control.name == "ForumBtn" || control.kind == skin::ControlKind::Panel ||
+           control.kind == skin::ControlKind::LanguageButton;
   };
-  for (const auto& c : controls) {
-    EXPECT_EQ(c.control->geometry(), c.rect) << c.control->objectName().toStdString();
-    EXPECT_EQ(!c.control->isHidden(), c.visible) << c.control->objectName().toStdString();
+  std::vector<std::string> formOrder;
+  for (const skin::FormControl& control : skin::kFormControls) {
+    SCOPED_TRACE(control.name);
+    const auto* widget = Fg().findChild<QWidget*>(Name(control.name), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(control.left, control.top, control.width, control.height));
+    EXPECT_EQ(widget->isHidden(), hidden(control));
+    if (const auto* button = dynamic_cast<const components::TImgBtn*>(widget)) {
+      EXPECT_EQ(button->FramesCount(), control.framesCount);
+    }
+    formOrder.emplace_back(control.name);
   }
-  EXPECT_EQ(Fg().StartBtn->FramesCount(), 60u);
+  // The form's order is the order the controls are stacked in.
+  std::vector<std::string> stacked;
+  for (const QObject* child : Fg().children()) {
+    if (const std::string name = child->objectName().toStdString();
+        skin::FindControl(name) != nullptr) {
+      stacked.push_back(name);
+    }
+  }
+  EXPECT_EQ(stacked, formOrder);
+  // Every picture the window reads fits the control it goes to.
+  auto formPicture = [&](const std::string& key) {
+    QImage image;
+    if (const auto bytes = resources.Find(platform::ResourceType::RcData,
+                                          std::string(skin::kFormPicturePrefix) + key)) {
+      image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+    }
+    return image;
+  };
+  auto expectFits = [&](const skin::SkinPicture& picture, const QImage& image) {
+    const auto* control =
+        Fg().findChild<QWidget*>(Name(picture.control), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(control, nullptr) << picture.key;
+    skin::PictureSize place = picture.size;
+    place.width = static_cast<std::uint32_t>(control->width());
+    place.height = static_cast<std::uint32_t>(control->height());
+    EXPECT_FALSE(image.isNull()) << picture.key;
+    EXPECT_TRUE(skin::Fits(place, static_cast<std::uint32_t>(image.width()),
+                           static_cast<std::uint32_t>(image.height())))
+        << picture.key << " is " << image.width() << "x" << image.height() << ", needs "
+        << skin::Describe(place);
+  };
+  for (const skin::SkinPicture& picture : skin::PackPictures()) {
+    expectFits(picture, Fg().pack.GetImage(std::stoi(picture.key)));
+  }
+  for (const skin::SkinPicture& picture : skin::FormPictures()) {
+    expectFits(picture, formPicture(picture.key));
+  }
   EXPECT_EQ(Fg().StartBtn->Interval(), 30u);
   EXPECT_EQ(Fg().downloadStatus->alignment() & Qt::AlignRight, Qt::AlignRight);
   EXPECT_EQ(Fg().lblStatus->font().family(), "Quattrocento");
@@ -59,7 +93,7 @@ TEST_F(WindowFixture, FormControlsStandWhereTheFormPutsThem) {
   for (const QWidget* child : background->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(child->isWindow()) << child->objectName().toStdString();  // only the foreground
   }
-  EXPECT_EQ(background->size(), QSize(800, 600));
+  EXPECT_EQ(background->size(), QSize(skin::kWindowWidth, skin::kWindowHeight));
   WaitForRun();
 }
 
@@ -267,7 +301,7 @@ TEST_F(WindowFixture, ShapeAndDragMap) {
   const QImage& close = Fg().CloseBtn->Shown().image;
   ASSERT_TRUE(close.hasAlphaChannel());
   for (QPoint p : {QPoint(0, 0), QPoint(19, 12)}) {
-    EXPECT_EQ(shape.contains(QPoint(722, 89) + p), qAlpha(close.pixel(p)) != 0) << p.x();
+    EXPECT_EQ(shape.contains(Fg().CloseBtn->pos() + p), qAlpha(close.pixel(p)) != 0) << p.x();
   }
 
   const struct {
@@ -300,7 +334,7 @@ TEST_F(WindowFixture, WithoutACompositorBothWindowsAreCutToThePicture) {
   WaitForRun();
   components::TPngPack pack;
   pack.Load(resources, skin::kPackResourceId);
-  const QImage picture = pack.GetImage(-1);
+  const QImage picture = pack.GetImage(skin::kBackgroundId);
   const QRegion inside = window::InsideRegion(picture);
   const QRegion translucentBackground = background->mask();
   const QRegion translucentForeground = Fg().Shape();
@@ -439,23 +473,27 @@ TEST_F(WindowFixture, TheLanguageButtonsTheOperatorShowsSwitchTheLanguage) {
   // still shows where its own picture is opaque.
   const QPoint outside(781, 40);
   ASSERT_LT(qAlpha(pack.GetImage(-1).pixel(outside)), window::kInsideAlpha);
-  ASSERT_EQ(qAlpha(pack.GetImage(64).pixel(outside - QPoint(772, 35))), 255);
+  ASSERT_EQ(qAlpha(pack.GetImage(64).pixel(outside - Fg().secondlangBtn->pos())), 255);
   Fg().SetCompositing(false);
   EXPECT_TRUE(Fg().Shape().contains(outside));
   EXPECT_FALSE(Fg().Shape().contains(QPoint(20, 580)));
   Fg().SetCompositing(true);
 
-  const auto frames = [&](int id) { return components::CutStrip(pack.GetImage(id), 201, 40, 60); };
+  const skin::FormControl& start = *skin::FindControl("StartBtn");
+  const QSize startSize(start.width, start.height);
+  const auto frames = [&](int id) {
+    return components::CutStrip(pack.GetImage(id), start.width, start.height, start.framesCount);
+  };
   EXPECT_EQ(Fg().lblStatus->text(), "You may start the game");
   Click(Fg().secondlangBtn);
   EXPECT_EQ(Fg().lblStatus->text(), "Você já pode iniciar o jogo!");
   EXPECT_EQ(Fg().FullCheckBtn->Shown().image, components::ColourKeyed(pack.GetImage(151)));
   // The start button animates the second language's strip at once, at its own size.
-  ASSERT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up).size(), 60u);
+  ASSERT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up).size(), start.framesCount);
   EXPECT_EQ(Fg().StartBtn->Frames(components::TImgBtn::Up)[7].image, frames(154)[7]);
-  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));
+  EXPECT_EQ(Fg().StartBtn->size(), startSize);
   Fg().StartBtn->OnTimer();
-  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));
+  EXPECT_EQ(Fg().StartBtn->size(), startSize);
 
   Click(Fg().engBtn);
   EXPECT_EQ(Fg().lblStatus->text(), "You may start the game");

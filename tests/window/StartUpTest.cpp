@@ -8,6 +8,7 @@
 
 #include "components/PngPack.h"
 #include "engine/formats/Branding.h"
+#include "skin/FormLayout.h"
 #include "skin/PackFormat.h"
 #include "support/FaultyServer.h"
 #include "window/Misc.h"
@@ -134,7 +135,8 @@ TEST_F(WindowFixture, ThePreviewShowsTheSkinWithoutUpdating) {
   EXPECT_EQ(Fg().speedStatus->text(), "2.4 MB/s");
   EXPECT_EQ(percent(Fg().file_progress), 60);
   EXPECT_TRUE(Fg().StartBtn->Enabled());
-  EXPECT_EQ(Fg().StartBtn->size(), QSize(201, 40));  // a frame of its strip, not the strip
+  const skin::FormControl& start = *skin::FindControl("StartBtn");
+  EXPECT_EQ(Fg().StartBtn->size(), QSize(start.width, start.height));  // a frame, not the strip
   Fg().StartBtnClick();
   Fg().FullCheckBtnClick();
   QCoreApplication::processEvents();

@@ -37,13 +37,13 @@ QPainterPath PanelShape(double inset) {
 // keeps the window from showing a hard cut where the shadow would go on.
 void FadeShadowAtWindowEdge(QPainter& painter) {
   const double from = kPanelRect.right() + 4;
-  const double width = layout::kWindow.width();
+  const double width = layout::Place("background").width();
   QLinearGradient fade(from, 0, width, 0);
   fade.setColorAt(0.0, Qt::black);
   fade.setColorAt(1.0, Qt::transparent);
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  painter.fillRect(QRectF(from, 0, width, layout::kWindow.height()), fade);
+  painter.fillRect(QRectF(from, 0, width, layout::Place("background").height()), fade);
   painter.restore();
 }
 
@@ -260,7 +260,7 @@ void PaintInset(QPainter& painter) {
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(inset);
   // A faint upright rule sets the full-check button apart from the progress bars.
-  const double x = layout::kFullCheck.left() - 9.5;
+  const double x = layout::Place("FullCheckBtn").left() - 9.5;
   QLinearGradient rule(0, kInsetRect.top() + 10, 0, kInsetRect.bottom() - 10);
   rule.setColorAt(0.0, Faded(kGold, 0));
   rule.setColorAt(0.5, Faded(kGold, 0.28));
@@ -280,13 +280,13 @@ void PaintSocket(QPainter& painter, const QRectF& area, double radius) {
 }
 
 void PaintWindowBarSocket(QPainter& painter) {
-  const QRectF bar = QRectF(layout::kMinimise).united(QRectF(layout::kClose));
+  const QRectF bar = QRectF(layout::Place("MinBtn")).united(QRectF(layout::Place("CloseBtn")));
   PaintSocket(painter, bar.adjusted(-4.5, -4.5, 4.5, 4.5), 7);
 }
 
 // Gold hairlines leading the eye to the start button from both sides.
 void PaintStartFlourish(QPainter& painter) {
-  const QRectF start(layout::kStart);
+  const QRectF start(layout::Place("StartBtn"));
   const double y = start.center().y();
   for (const double side : {-1.0, 1.0}) {
     const double near = side < 0 ? start.left() - 12 : start.right() + 12;
@@ -344,7 +344,8 @@ void PaintPanelEdges(QPainter& painter) {
 }  // namespace
 
 void AddBackground(Pictures& pictures) {
-  QImage image = NewImage(layout::kWindow.width(), layout::kWindow.height());
+  const QRect window = layout::Place("background");
+  QImage image = NewImage(window.width(), window.height());
   QPainter painter(&image);
   Smooth(painter);
   const QPainterPath panel = PanelShape(0);

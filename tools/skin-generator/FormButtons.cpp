@@ -191,8 +191,8 @@ void PortugueseField(QPainter& painter, const QRectF& face) {
   painter.fillRect(QRectF(split - 0.5, face.top(), 1, face.height()), QColor(0xe8, 0xc0, 0x5a));
 }
 
-QImage LanguageTag(const QString& code, const TagField& field, bool codeOnRight, State state) {
-  const QSize size(layout::kEnglish.width(), layout::kEnglish.height());
+QImage LanguageTag(QSize size, const QString& code, const TagField& field, bool codeOnRight,
+                   State state) {
   QImage image = NewImage(size.width(), size.height());
   QPainter painter(&image);
   Smooth(painter);
@@ -237,7 +237,8 @@ void AddControl(Pictures& pictures, const QString& name, const Painter& paint) {
   }
 }
 
-// The language tags live in the image pack (ids 60 to 67), read only when they are shown.
+// The language tags live in the image pack (skin::kLanguageButtons), read only when they are
+// shown.
 void AddPackControl(Pictures& pictures, const QString& prefix, const Painter& paint) {
   for (const State state : kStates) {
     pictures["pack/" + prefix + StateName(state) + ".png"] = paint(state);
@@ -255,24 +256,27 @@ Painter WithGreyedDisabled(Painter paint) {
 
 void AddFormButtons(Pictures& pictures) {
   AddControl(pictures, "CloseBtn", [](State s) {
-    return WindowButton(layout::kClose.size(), DrawCross, 8, Danger::kYes, s);
+    return WindowButton(layout::Place("CloseBtn").size(), DrawCross, 8, Danger::kYes, s);
   });
   AddControl(pictures, "MinBtn", [](State s) {
-    return WindowButton(layout::kMinimise.size(), DrawLowDash, 10, Danger::kNo, s);
+    return WindowButton(layout::Place("MinBtn").size(), DrawLowDash, 10, Danger::kNo, s);
   });
-  const auto medallion = [](const QRect& rect, Glyph glyph, double glyphSize) {
-    return WithGreyedDisabled([=](State s) { return Medallion(rect.size(), glyph, glyphSize, s); });
+  const auto medallion = [&pictures](const char* control, Glyph glyph, double glyphSize) {
+    const QSize size = layout::Place(control).size();
+    AddControl(pictures, control,
+               WithGreyedDisabled([=](State s) { return Medallion(size, glyph, glyphSize, s); }));
   };
-  AddControl(pictures, "WebsiteBtn", medallion(layout::kWebsite, DrawGlobe, 23));
-  AddControl(pictures, "LbBtn", medallion(layout::kDiscord, DrawChatBubble, 23));
-  AddControl(pictures, "FbBtn", medallion(layout::kFacebook, DrawPageF, 23));
-  AddControl(pictures, "CpBtn", medallion(layout::kYouTube, DrawClapperboard, 23));
-  AddControl(pictures, "ForumBtn", medallion(layout::kForum, DrawQuill, 24));
+  medallion("WebsiteBtn", DrawGlobe, 23);
+  medallion("LbBtn", DrawChatBubble, 23);
+  medallion("FbBtn", DrawPageF, 23);
+  medallion("CpBtn", DrawClapperboard, 23);
+  medallion("ForumBtn", DrawQuill, 24);
   AddPackControl(pictures, "language-en-", WithGreyedDisabled([](State s) {
-                   return LanguageTag("EN", EnglishField, false, s);
+                   return LanguageTag(layout::Place("engBtn").size(), "EN", EnglishField, false, s);
                  }));
   AddPackControl(pictures, "language-pt-", WithGreyedDisabled([](State s) {
-                   return LanguageTag("PT", PortugueseField, true, s);
+                   return LanguageTag(layout::Place("secondlangBtn").size(), "PT", PortugueseField,
+                                      true, s);
                  }));
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 using namespace palette;
 
-constexpr int kFrames = 60;
+constexpr QRect kStart = layout::Place("StartBtn");
+constexpr QRect kFullCheck = layout::Place("FullCheckBtn");
+constexpr int kFrames = static_cast<int>(layout::Control("StartBtn").framesCount);
 
 struct Language {
   QString suffix;  // "en" or "pt", as in the file names
@@ -42,7 +44,7 @@ QPainterPath Plaque(const QRectF& r, double cut) {
   return path;
 }
 
-const QRectF kStartOuter(1, 1, layout::kStart.width() - 2, layout::kStart.height() - 2);
+const QRectF kStartOuter(1, 1, kStart.width() - 2, kStart.height() - 2);
 const QRectF kStartFace = kStartOuter.adjusted(1.5, 1.5, -1.5, -1.5);
 
 struct StartLook {
@@ -131,7 +133,7 @@ void PaintStartLabel(QPainter& painter, const QString& label, const StartLook& l
 }
 
 QImage StartFrame(const QString& label, const StartLook& look, int frame) {
-  QImage image = NewImage(layout::kStart.width(), layout::kStart.height());
+  QImage image = NewImage(kStart.width(), kStart.height());
   QPainter painter(&image);
   Smooth(painter);
   PaintStartFace(painter, look);
@@ -142,7 +144,7 @@ QImage StartFrame(const QString& label, const StartLook& look, int frame) {
 
 // The shape alone; every frame takes its transparency from this.
 QImage StartMask() {
-  QImage image = NewImage(layout::kStart.width(), layout::kStart.height());
+  QImage image = NewImage(kStart.width(), kStart.height());
   QPainter painter(&image);
   Smooth(painter);
   painter.fillPath(Plaque(kStartOuter, 8), Qt::black);
@@ -184,7 +186,7 @@ QPainterPath FittedLabel(const QString& label, const QRectF& box) {
 
 QImage FullCheck(const QString& label, Highlight highlight) {
   const bool hover = highlight == Highlight::kHover;
-  QImage image = NewImage(layout::kFullCheck.width(), layout::kFullCheck.height());
+  QImage image = NewImage(kFullCheck.width(), kFullCheck.height());
   QPainter painter(&image);
   Smooth(painter);
   const QRectF plate(1, 1, image.width() - 2, image.height() - 2);

@@ -43,23 +43,20 @@ QImage ComposePreview(const Pictures& pictures) {
   Smooth(painter);
   // The buttons players see. The window keeps the forum button hidden, and the language buttons
   // unless the operator shows them, so they stay out of the preview too.
-  const struct {
-    QString name;
-    QRect place;
-  } buttons[] = {
-      {"CloseBtn", layout::kClose}, {"MinBtn", layout::kMinimise}, {"WebsiteBtn", layout::kWebsite},
-      {"LbBtn", layout::kDiscord},  {"FbBtn", layout::kFacebook},  {"CpBtn", layout::kYouTube},
-  };
-  for (const auto& button : buttons) {
-    painter.drawImage(button.place.topLeft(), Picture(pictures, "form/" + button.name + ".up.png"));
+  for (const char* button : {"CloseBtn", "MinBtn", "WebsiteBtn", "LbBtn", "FbBtn", "CpBtn"}) {
+    painter.drawImage(layout::Place(button).topLeft(),
+                      Picture(pictures, "form/" + QString(button) + ".up.png"));
   }
-  PaintProgress(painter, pictures, layout::kProgressTop, 0.6);
-  PaintProgress(painter, pictures, layout::kProgressBottom, 0.35);
-  PaintLabel(painter, layout::kStatus, "Downloading data\\maps\\world.pak", Qt::AlignLeft);
-  PaintLabel(painter, layout::kSpeed, "2.3 MB/s", Qt::AlignLeft);
-  PaintLabel(painter, layout::kSize, "12 MB of 345 MB (3%)", Qt::AlignRight);
-  painter.drawImage(layout::kStart.topLeft(), Picture(pictures, "pack/start-up-en/frame00.png"));
-  painter.drawImage(layout::kFullCheck.topLeft(), Picture(pictures, "pack/fullcheck-up-en.png"));
+  PaintProgress(painter, pictures, layout::Place("file_progress"), 0.6);
+  PaintProgress(painter, pictures, layout::Place("total_progress"), 0.35);
+  PaintLabel(painter, layout::Place("lblStatus"), "Downloading data\\maps\\world.pak",
+             Qt::AlignLeft);
+  PaintLabel(painter, layout::Place("speedStatus"), "2.3 MB/s", Qt::AlignLeft);
+  PaintLabel(painter, layout::Place("downloadStatus"), "12 MB of 345 MB (3%)", Qt::AlignRight);
+  painter.drawImage(layout::Place("StartBtn").topLeft(),
+                    Picture(pictures, "pack/start-up-en/frame00.png"));
+  painter.drawImage(layout::Place("FullCheckBtn").topLeft(),
+                    Picture(pictures, "pack/fullcheck-up-en.png"));
   return image;
 }
 

@@ -13,8 +13,10 @@ namespace {
 
 using namespace palette;
 
-constexpr int kWidth = layout::kProgressTop.width();
-constexpr int kHeight = layout::kProgressTop.height();
+// Both bars have one size and share their pictures.
+constexpr int kWidth = layout::Place("file_progress").width();
+constexpr int kHeight = layout::Place("file_progress").height();
+static_assert(layout::Place("total_progress").size() == layout::Place("file_progress").size());
 constexpr int kPeakWidth = 9;
 const QRectF kTrough(0.5, 0.5, kWidth - 1, kHeight - 1);
 const QRectF kFill(3, 3, kWidth - 6, kHeight - 6);  // where the gold runs

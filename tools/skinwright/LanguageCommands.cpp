@@ -45,12 +45,14 @@ bool FitsItsPlace(const skin::SkinPicture& place, std::span<const std::uint8_t> 
   }
 }
 
-// The ids, among `ids`, whose pictures are the default skin's.
+// The ids of the full-check and start buttons for the language base whose pictures are the
+// default skin's.
 std::string DefaultOnes(const std::map<std::int32_t, std::span<const std::uint8_t>>& pictures,
-                        std::int32_t first, std::int32_t last, bool* all) {
+                        std::int32_t base, bool* all) {
   std::string ids;
   *all = true;
-  for (std::int32_t id = first; id <= last; ++id) {
+  for (const skin::PackButtonPicture& button : skin::kPackButtonPictures) {
+    const std::int32_t id = base + button.offset;
     const auto it = pictures.find(id);
     if (it != pictures.end() && IsDefaultSkinPicture(id, it->second)) {
       ids += (ids.empty() ? "" : ", ") + std::to_string(id);
@@ -111,16 +113,19 @@ Warnings SetLanguageButtons(const std::filesystem::path& exe, bool shown, bool f
   Warnings warnings;
   bool firstAllDefault = true;
   bool secondAllDefault = true;
-  DefaultOnes(pictures, 50, 55, &firstAllDefault);
-  const std::string second = DefaultOnes(pictures, 150, 155, &secondAllDefault);
+  const std::int32_t secondBase = skin::kLanguageBases[1];
+  DefaultOnes(pictures, skin::kLanguageBases[0], &firstAllDefault);
+  const std::string second = DefaultOnes(pictures, secondBase, &secondAllDefault);
   // An operator who drew the first language's buttons and left the second's as they came.
   if (!firstAllDefault && !second.empty()) {
-    warnings.push_back("images " + second +
-                       " (the second language's full-check and start buttons) are still the "
-                       "default skin's pictures, while the first language's are your own: "
-                       "players who choose the second language see ours. Give yours with: "
-                       "skinwright pack set " +
-                       exe.string() + " 150=... 155=...");
+    warnings.push_back(
+        "images " + second +
+        " (the second language's full-check and start buttons) are still the "
+        "default skin's pictures, while the first language's are your own: "
+        "players who choose the second language see ours. Give yours with: "
+        "skinwright pack set " +
+        exe.string() + " " + std::to_string(secondBase + skin::kPackButtonPictures.front().offset) +
+        "=... " + std::to_string(secondBase + skin::kPackButtonPictures.back().offset) + "=...");
   }
   return warnings;
 }

@@ -12,6 +12,8 @@
 #include "SkinCommands.h"
 #include "ToolError.h"
 #include "TrustCommands.h"
+#include "skin/FormLayout.h"
+#include "skin/SkinPictures.h"
 
 namespace {
 
@@ -158,9 +160,13 @@ void AddSkinCommands(CLI::App& app) {
       "strip", "Encode animation frames into the strip a button cuts back into them");
   strip->add_option("OUT", out, "Strip PNG to write")->required();
   strip->add_option("FRAMES", items, "Frame PNGs, first to last, all of one size")->required();
+  const skin::FormControl& start = *skin::FindControl("StartBtn");
   strip->add_flag("--force", force,
-                  "Make the strip whatever the frames' size and count (the start button needs "
-                  "60 frames of 201x40)");
+                  "Make the strip whatever the frames' size and count (the start button needs " +
+                      std::to_string(start.framesCount) + " frames of " +
+                      skin::Extent(static_cast<std::uint32_t>(start.width),
+                                   static_cast<std::uint32_t>(start.height)) +
+                      ")");
   strip->callback([] { skinwright::MakeStrip(out, items, force); });
 
   auto* font = app.add_subcommand("font", "Replace the labels' font");
@@ -195,9 +201,9 @@ void AddLanguageCommands(CLI::App& app) {
   auto* languages = app.add_subcommand(
       "languages", "Show or hide the two language buttons, with which players switch language");
   languages->require_subcommand(1);
-  auto* set = languages->add_subcommand(
-      "set",
-      "on: show both language buttons (pictures 60 to 67 of the image pack); off: hide them");
+  auto* set = languages->add_subcommand("set", "on: show both language buttons (pictures " +
+                                                   skin::LanguageButtonIds() +
+                                                   " of the image pack); off: hide them");
   set->add_option("EXE", exe, "Launcher executable")->required();
   set->add_option("STATE", state, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
   AddForce(set);
