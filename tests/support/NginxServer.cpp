@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -106,9 +107,11 @@ void NginxServer::StartNginx() {
   // A port found free can be taken before nginx binds it: then nginx ends, and another try
   // takes other ports.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    httpPort_ = FreePort();
-    for (const ServerCertificate certificate : kEveryCertificate) {
-      httpsPorts_[certificate] = FreePort();
+    // Two servers on one port would merge their listen options into one that nginx refuses.
+    const std::vector<int> ports = FreePorts(1 + std::size(kEveryCertificate));
+    httpPort_ = ports.front();
+    for (std::size_t i = 0; i < std::size(kEveryCertificate); ++i) {
+      httpsPorts_[kEveryCertificate[i]] = ports[i + 1];
     }
     const fs::path file = dir_ / "nginx.conf";
     WriteFile(file, NginxConfiguration());

@@ -31,16 +31,34 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("no free port on 127.0.0.1");
+std::vector<int> FreePorts(std::size_t count) {
+  std::vector<int> ports;
+  std::vector<int> held;
+  const auto release = [&] {
+    for (const int fd : held) {
+      ::close(fd);
+    }
+  };
+  while (ports.size() < count) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (fd >= 0) {
+      held.push_back(fd);
+    }
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      release();
+      throw std::runtime_error("no free port on 127.0.0.1");
+    }
+    ports.push_back(ntohs(address.sin_port));
   }
-  ::close(fd);
-  return ntohs(address.sin_port);
+  release();
+  return ports;
+}
+
+int FreePort() {
+  return FreePorts(1).front();
 }
 
 bool Accepts(int port) {

@@ -30,6 +30,10 @@ class PhpServer {
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 int FreePort();
 
+// `count` such ports, all different: each is held bound until the last is found, since the
+// system may hand a port just let go to the next caller.
+std::vector<int> FreePorts(std::size_t count);
+
 // True once something accepts connections on 127.0.0.1:port.
 bool Accepts(int port);
 
