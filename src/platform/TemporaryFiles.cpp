@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
-#include <set>
 
 namespace platform {
 namespace {
@@ -41,39 +39,6 @@ bool IsTemporaryName(std::string_view name, std::string_view targetName) {
     }
   }
   return true;
-}
-
-std::size_t RemoveStaleTemporaries(const std::vector<std::filesystem::path>& targets) {
-  std::map<std::filesystem::path, std::set<std::string>> byFolder;
-  for (const auto& target : targets) {
-    byFolder[target.parent_path()].insert(target.filename().native());
-  }
-  std::size_t removed = 0;
-  for (const auto& [folder, names] : byFolder) {
-    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) {
-      continue;  // no folder yet: nothing left there
-    }
-    const int folderFd = ::dirfd(directory);
-    while (const dirent* item = ::readdir(directory)) {
-      const std::string_view name = item->d_name;
-      const auto marker = name.rfind(kMarker);
-      if (marker == std::string_view::npos || names.contains(std::string(name))) {
-        continue;
-      }
-      const std::string targetName(name.substr(0, marker));
-      if (!names.contains(targetName) || !IsTemporaryName(name, targetName)) {
-        continue;
-      }
-      struct stat info {};
-      if (::fstatat(folderFd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISREG(info.st_mode) && ::unlinkat(folderFd, item->d_name, 0) == 0) {
-        ++removed;
-      }
-    }
-    ::closedir(directory);
-  }
-  return removed;
 }
 
 }  // namespace platform

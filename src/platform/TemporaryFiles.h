@@ -1,7 +1,8 @@
 #pragma once
 // Temporaries of files being written: "<name>.part-XXXXXX" beside the file they become, where
 // the last six characters are letters and digits chosen when the temporary is made. A run that
-// is killed leaves them behind; the next one removes them by this pattern, and nothing else.
+// is killed leaves them behind; the next one removes them by this pattern, and nothing else
+// (ScanClientFolders).
 
 #include <cstddef>
 #include <filesystem>
@@ -17,9 +18,5 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::
 
 // True when `name` is the name of a temporary of a file named `targetName`.
 bool IsTemporaryName(std::string_view name, std::string_view targetName);
-
-// Removes the temporaries left beside the given files: plain files only, never a file that is
-// itself one of `targets`, links not followed. Each folder is read once. Returns how many went.
-std::size_t RemoveStaleTemporaries(const std::vector<std::filesystem::path>& targets);
 
 }  // namespace platform

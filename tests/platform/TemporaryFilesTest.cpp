@@ -28,8 +28,6 @@ TEST(TemporaryFiles, NamesFollowOnePattern) {
   ::close(fd);
   EXPECT_EQ(temporary.parent_path(), dir.Path());
   EXPECT_TRUE(IsTemporaryName(temporary.filename().string(), "a.dat"));
-  EXPECT_EQ(RemoveStaleTemporaries({dir / "a.dat", dir / "missing/b.dat"}), 1u);
-  EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 }  // namespace

@@ -25,6 +25,28 @@ std::filesystem::path ClientPath(const std::filesystem::path& clientFolder,
   return clientFolder / DiskPath(listedPath);
 }
 
+std::filesystem::path::string_type ClientPathText(const std::filesystem::path& clientFolder,
+                                                  const std::u16string& listedPath) {
+#ifdef _WIN32
+  return ClientPath(clientFolder, listedPath).native();
+#else
+  // What operator/ gives, on a system whose only separator is '/'.
+  std::string disk = DiskPath(listedPath);
+  const std::string& folder = clientFolder.native();
+  if (folder.empty() || disk.starts_with('/')) {
+    return disk;
+  }
+  std::string text;
+  text.reserve(folder.size() + 1 + disk.size());
+  text += folder;
+  if (!folder.ends_with('/')) {
+    text += '/';
+  }
+  text += disk;
+  return text;
+#endif
+}
+
 }  // namespace engine
 
 namespace engine {

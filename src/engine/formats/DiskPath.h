@@ -18,4 +18,9 @@ std::u16string DisplayPath(const std::u16string& listedPath);
 std::filesystem::path ClientPath(const std::filesystem::path& clientFolder,
                                  const std::u16string& listedPath);
 
+// ClientPath as this system's native text, without building a path object: a check of tens of
+// thousands of files spends more on splitting paths into their parts than on asking the disk.
+std::filesystem::path::string_type ClientPathText(const std::filesystem::path& clientFolder,
+                                                  const std::u16string& listedPath);
+
 }  // namespace engine

@@ -8,19 +8,21 @@
 namespace engine {
 namespace {
 
-const EVP_MD* Algorithm(DigestAlgorithm algorithm) {
-  return algorithm == DigestAlgorithm::Md5 ? EVP_md5() : EVP_sha256();
-}
-
 const char* Name(DigestAlgorithm algorithm) {
   return algorithm == DigestAlgorithm::Md5 ? "MD5" : "SHA-256";
 }
 
 }  // namespace
 
+// The algorithm is fetched once, for the digest's life: naming it on each Reset would have
+// OpenSSL look it up again for every file of a check.
 struct EvpDigest::Context {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ~Context() { EVP_MD_CTX_free(ctx); }
+  EVP_MD* md = nullptr;
+  ~Context() {
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+  }
 };
 
 EvpDigest::EvpDigest(DigestAlgorithm algorithm)
@@ -28,13 +30,18 @@ EvpDigest::EvpDigest(DigestAlgorithm algorithm)
   if (context_->ctx == nullptr) {
     throw std::bad_alloc();
   }
+  context_->md =
+      EVP_MD_fetch(nullptr, algorithm == DigestAlgorithm::Md5 ? "MD5" : "SHA256", nullptr);
+  if (context_->md == nullptr) {
+    throw std::runtime_error(std::string(Name(algorithm_)) + " is not available from OpenSSL");
+  }
   Reset();
 }
 
 EvpDigest::~EvpDigest() = default;
 
 void EvpDigest::Reset() {
-  if (EVP_DigestInit_ex(context_->ctx, Algorithm(algorithm_), nullptr) != 1) {
+  if (EVP_DigestInit_ex(context_->ctx, context_->md, nullptr) != 1) {
     throw std::runtime_error(std::string(Name(algorithm_)) + " is not available from OpenSSL");
   }
 }
@@ -47,7 +54,7 @@ void EvpDigest::Update(std::span<const std::uint8_t> bytes) {
 
 void EvpDigest::Final(std::span<std::uint8_t> out) {
   unsigned int length = 0;
-  if (static_cast<int>(out.size()) != EVP_MD_get_size(Algorithm(algorithm_)) ||
+  if (static_cast<int>(out.size()) != EVP_MD_get_size(context_->md) ||
       EVP_DigestFinal_ex(context_->ctx, out.data(), &length) != 1 || length != out.size()) {
     throw std::runtime_error(std::string(Name(algorithm_)) + " final failed");
   }

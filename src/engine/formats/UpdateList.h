@@ -16,6 +16,14 @@
 namespace engine {
 
 // One entry of the update list, and of the run's list of work.
+// What a look at the file's folder saw at its place, before the check.
+enum class SeenOnDisk : std::uint8_t {
+  Unknown,    // not looked at, or not told by the folder (a link): the check asks the disk
+  Missing,    // nothing there
+  PlainFile,  // a regular file
+  Folder,     // a folder, which the file's download will meet
+};
+
 struct File {
   bool critical = false;
   bool once = false;
@@ -36,6 +44,7 @@ struct File {
   bool current = false;  // the local file is current: not fetched
   bool end = false;      // the end sentinel that closes the run's list
   bool skipped = false;  // the server has no stream for it: left out of the requests that follow
+  SeenOnDisk seen = SeenOnDisk::Unknown;
 
   File() = default;
   File(bool critical, bool once, std::u16string path, const char* hashText, std::int64_t size);

@@ -22,18 +22,19 @@ std::optional<std::u16string> UnsafePathReason(const std::u16string& path) {
       return u"the path names a drive or a stream";
     }
   }
+  const std::u16string_view text = path;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = path.find_first_of(u"\\/", start);
-    const std::u16string segment =
-        path.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    const std::size_t end = text.find_first_of(u"\\/", start);
+    const std::u16string_view segment = text.substr(
+        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
     if (segment.empty()) {
       return start == 0 ? u"the path is absolute" : u"the path has an empty folder name";
     }
     if (segment == u"." || segment == u"..") {
       return u"the path holds \".\" or \"..\"";
     }
-    if (end == std::u16string::npos) {
+    if (end == std::u16string_view::npos) {
       return std::nullopt;
     }
     start = end + 1;

@@ -87,26 +87,35 @@ void TCheckerThread::Check() {
     if (entry->end) {
       return;
     }
-    const std::filesystem::path local = ClientPath(clientFolder_, entry->path);
-    struct stat info {};
-    if (::stat(local.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (entry->seen == SeenOnDisk::Missing || entry->seen == SeenOnDisk::Folder) {
       continue;  // no file there: fetched
     }
-    if (entry->once || (!fullCheck && !entry->critical)) {
+    const bool hashed = !entry->once && (fullCheck || entry->critical);
+    if (entry->seen == SeenOnDisk::PlainFile && !hashed) {
+      entry->current = true;  // the folder's own entry said so: no need to ask the disk again
+      continue;
+    }
+    const auto local = ClientPathText(clientFolder_, entry->path);
+    struct stat info {};
+    if (entry->seen == SeenOnDisk::Unknown &&
+        (::stat(local.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
+      continue;  // no file there: fetched
+    }
+    if (!hashed) {
       entry->current = true;
       continue;
     }
     progress->Hashing(position);
     if (sha256Only_) {
       Sha256Digest digest{};
-      if (entry->sha256 && FileSha256(local, entry->path, digest, boxes_, runStop_) &&
+      if (entry->sha256 && hasher_.Sha256Of(local, entry->path, digest, boxes_, runStop_) &&
           digest == *entry->sha256) {
         entry->current = true;
       }
       continue;
     }
     Md5Digest digest{};
-    if (FileMD5(local, entry->path, digest, boxes_, runStop_) && digest == entry->hash) {
+    if (hasher_.Md5Of(local, entry->path, digest, boxes_, runStop_) && digest == entry->hash) {
       entry->current = true;
     }
   }

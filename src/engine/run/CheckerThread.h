@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/formats/UpdateList.h"
+#include "engine/run/FileMD5.h"
 #include "engine/run/RunBoxes.h"
 #include "engine/run/RunState.h"
 #include "engine/run/RunView.h"
@@ -72,6 +73,7 @@ class TCheckerThread : public TThread {
   // A launcher that checks signatures compares each file's SHA-256 instead of its MD5.
   bool sha256Only_ = false;
   std::exception_ptr error_;
+  FileHasher hasher_;
 };
 
 }  // namespace engine

@@ -21,9 +21,9 @@
 #include "engine/run/SelfReplace.h"
 #include "engine/run/SignaturePhase.h"
 #include "engine/run/StreamTransfers.h"
+#include "platform/ClientFolderScan.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Process.h"
-#include "platform/TemporaryFiles.h"
 
 namespace engine {
 
@@ -79,18 +79,40 @@ StreamWriter::Options TDownloaderThread::WriterOptions() const {
   return options;
 }
 
-void TDownloaderThread::RemoveStaleTemporaries(const ParsedList& parsed) const {
-  std::vector<std::filesystem::path> targets;
-  targets.reserve(parsed.files.size() + 2);
-  for (const File& entry : parsed.files) {
-    targets.push_back(ClientPath(settings.clientFolder, entry.path));
+namespace {
+
+SeenOnDisk FromScan(platform::Seen seen) {
+  switch (seen) {
+    case platform::Seen::Missing:
+      return SeenOnDisk::Missing;
+    case platform::Seen::PlainFile:
+      return SeenOnDisk::PlainFile;
+    case platform::Seen::Folder:
+      return SeenOnDisk::Folder;
+    case platform::Seen::Unknown:
+      break;
   }
-  if (parsed.list.self) {
-    const auto self = ClientPath(settings.clientFolder, parsed.list.self->path);
-    targets.push_back(self);
-    targets.push_back(std::filesystem::path(self) += ".new");
+  return SeenOnDisk::Unknown;
+}
+
+}  // namespace
+
+void TDownloaderThread::ScanClientFolder(std::vector<File>& files,
+                                         const std::optional<SelfEntry>& self) const {
+  std::vector<std::filesystem::path::string_type> targets;
+  targets.reserve(files.size() + 2);
+  for (const File& entry : files) {
+    targets.push_back(ClientPathText(settings.clientFolder, entry.path));
   }
-  platform::RemoveStaleTemporaries(targets);
+  if (self) {
+    auto selfPath = ClientPathText(settings.clientFolder, self->path);
+    targets.push_back(selfPath);
+    targets.push_back(std::move(selfPath) + std::filesystem::path(".new").native());
+  }
+  const platform::FolderScan scan = platform::ScanClientFolders(targets);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    files[i].seen = FromScan(scan.seen[i]);
+  }
 }
 
 void TDownloaderThread::Execute() {
@@ -218,7 +240,6 @@ bool TDownloaderThread::Run(bool& replaced) {
 }
 
 bool TDownloaderThread::ApplyList(ParsedList& parsed, StreamTransfers& transfers, bool& replaced) {
-  RemoveStaleTemporaries(parsed);
   if (parsed.list.self) {
     SelfReplacement how;
     how.executable = selfExecutable_;
@@ -249,6 +270,7 @@ bool TDownloaderThread::ApplyList(ParsedList& parsed, StreamTransfers& transfers
     }
     std::filesystem::create_directory(backup, ignored);
   }
+  ScanClientFolder(files, parsed.list.self);
   const std::optional<std::int64_t> totalSize =
       CheckFiles(files, {settings.clientFolder, fullCheck, Signed()}, report_, StopToken());
   if (!totalSize) {

@@ -54,6 +54,10 @@ class TDownloaderThread : public TThread {
 
  protected:
   void Execute() override;
+  // Wakes the front end's loop, which would otherwise see the end only at its next look.
+  void AfterFinish() override {
+    ui_.Queue([] {});
+  }
 
  private:
   // The run itself: true when it brought the client up to date, `replaced` when the launcher
@@ -65,8 +69,9 @@ class TDownloaderThread : public TThread {
     return !settings.trustedKeys.empty() || !settings.trustedKeysFault.empty();
   }
   StreamWriter::Options WriterOptions() const;
-  // Removes the temporaries a killed run left beside the listed targets.
-  void RemoveStaleTemporaries(const ParsedList& parsed) const;
+  // Removes what earlier runs left of their temporaries and marks what stands at each file's
+  // place, in one pass over the folders just before the check.
+  void ScanClientFolder(std::vector<File>& files, const std::optional<SelfEntry>& self) const;
 
   DownloadSettings settings;
   std::int64_t* savedTimestampRef;

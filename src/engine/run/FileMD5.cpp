@@ -5,19 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "engine/formats/Text.h"
 
 namespace engine {
 
-namespace {
-
-// Reads the file in chunks into `hash` (Md5 or Sha256); false when it cannot be opened (after
-// the box) or on a stop.
 template <typename Hash>
-bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath, Hash& hash,
-              RunBoxes& boxes, std::stop_token stop) {
+bool FileHasher::Read(const PathText& file, const std::u16string& shownPath, Hash& hash,
+                      RunBoxes& boxes, const std::stop_token& stop) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
@@ -25,49 +20,56 @@ bool HashFile(const std::filesystem::path& file, const std::u16string& shownPath
     problem.kind = RunProblem::Kind::FileFailed;
     problem.path = shownPath;
     problem.code = code;
-    problem.detail = Utf8ToUtf16("Cannot read " + file.string() + ": " + std::strerror(code));
+    problem.detail = Utf8ToUtf16("Cannot read " + std::filesystem::path(file).string() + ": " +
+                                 std::strerror(code));
     boxes.Show(problem);
     return false;
   }
-  std::vector<std::uint8_t> buffer(65536);
+  hash.Reset();
   for (;;) {
     if (stop.stop_requested()) {
       ::close(fd);
       return false;
     }
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer_.data(), buffer_.size());
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
       break;
     }
-    hash.Update(std::span(buffer.data(), static_cast<std::size_t>(got)));
+    hash.Update(std::span(buffer_.data(), static_cast<std::size_t>(got)));
   }
   ::close(fd);
   return true;
 }
 
-}  // namespace
+bool FileHasher::Md5Of(const PathText& file, const std::u16string& shownPath, Md5Digest& digest,
+                       RunBoxes& boxes, const std::stop_token& stop) {
+  if (!Read(file, shownPath, md5_, boxes, stop)) {
+    return false;
+  }
+  digest = md5_.Final();
+  return true;
+}
+
+bool FileHasher::Sha256Of(const PathText& file, const std::u16string& shownPath,
+                          Sha256Digest& digest, RunBoxes& boxes, const std::stop_token& stop) {
+  if (!Read(file, shownPath, sha256_, boxes, stop)) {
+    return false;
+  }
+  digest = sha256_.Final();
+  return true;
+}
 
 bool FileMD5(const std::filesystem::path& file, const std::u16string& shownPath, Md5Digest& digest,
              RunBoxes& boxes, std::stop_token stop) {
-  Md5 md5;
-  if (!HashFile(file, shownPath, md5, boxes, std::move(stop))) {
-    return false;
-  }
-  digest = md5.Final();
-  return true;
+  return FileHasher().Md5Of(file.native(), shownPath, digest, boxes, stop);
 }
 
 bool FileSha256(const std::filesystem::path& file, const std::u16string& shownPath,
                 Sha256Digest& digest, RunBoxes& boxes, std::stop_token stop) {
-  Sha256 sha256;
-  if (!HashFile(file, shownPath, sha256, boxes, std::move(stop))) {
-    return false;
-  }
-  digest = sha256.Final();
-  return true;
+  return FileHasher().Sha256Of(file.native(), shownPath, digest, boxes, stop);
 }
 
 }  // namespace engine

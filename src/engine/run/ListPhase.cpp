@@ -16,6 +16,12 @@ ListFetch FetchList(Transport& transport, RunReport& report, const Clock& clock,
   TransferRequest request;
   request.address = address;
   request.announced = [&](std::int64_t length) {
+    // Room for the announced length at once (never past the cap): growing by doubling would
+    // copy a list of megabytes several times over.
+    if (length > 0) {
+      fetch.body.reserve(
+          static_cast<std::size_t>(std::min<std::int64_t>(length, std::int64_t{kMaxListBytes})));
+    }
     fields.SetFilePosition(0).SetFileMax(length).SetTotalPosition(0).SetTotalMax(length);
     report.ApplyFields();
   };

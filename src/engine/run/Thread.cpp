@@ -30,6 +30,7 @@ void TThread::Start() {
 void TThread::Run() {
   Execute();
   finished_ = true;
+  AfterFinish();
 }
 
 void TThread::WaitFor() {

@@ -34,6 +34,9 @@ class TThread {
 
  protected:
   virtual void Execute() = 0;
+  // Runs on the thread once Finished holds, for a class whose waiters sleep until something
+  // wakes them. The object still stands: its destructor waits for the thread.
+  virtual void AfterFinish() {}
   // Terminate, then WaitFor; for the destructors of derived classes.
   void StopAndWait();
 
