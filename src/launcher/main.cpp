@@ -1,6 +1,9 @@
 // The launcher: brings the game client in its folder up to date, then lets the player start it.
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -239,6 +242,12 @@ int main(int argc, char** argv) {
   // launcher (its run leaves no temporary behind) instead of killing it half-way, and a closed
   // stdout is a failed write instead of SIGPIPE.
   platform::StopOnSignals stopSignals;
+#ifdef __GLIBC__
+  // One heap for every thread: the run parses its list on its thread and the front end frees
+  // what it was handed on another, and a heap per thread grows a page at a time, a system call
+  // and a fault each, which on a list of tens of thousands of files costs more than sharing.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   platform::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
   Request request;
   request.startedBySelfReplacement = platform::TakeSelfReplacementMark();

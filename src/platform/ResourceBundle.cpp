@@ -1,5 +1,12 @@
 #include "platform/ResourceBundle.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -145,6 +152,30 @@ std::optional<ResourceBundle> ResourceBundle::ParseAtEnd(std::span<const std::ui
 }
 
 ResourceBundle ResourceBundle::ReadFromFile(const std::filesystem::path& file) {
+#ifndef _WIN32
+  // Mapped rather than read: every start reads its own bundle, a megabyte or more of pictures
+  // that a run in the terminal never shows, and reading it would copy it twice before the
+  // entries take their copies.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size < static_cast<off_t>(kTrailerSize)) {
+    ::close(fd);
+    return {};
+  }
+  const auto length = static_cast<std::size_t>(info.st_size);
+  void* const mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) {
+    return {};
+  }
+  auto parsed = ParseAtEnd(std::span(static_cast<const std::uint8_t*>(mapped), length));
+  ::munmap(mapped, length);
+  return parsed ? std::move(*parsed) : ResourceBundle{};
+#else
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     return {};
@@ -171,6 +202,7 @@ ResourceBundle ResourceBundle::ReadFromFile(const std::filesystem::path& file) {
   }
   auto parsed = ParseAtEnd(bundle);
   return parsed ? std::move(*parsed) : ResourceBundle{};
+#endif
 }
 
 std::optional<std::span<const std::uint8_t>> ResourceBundle::Find(const ResourceKey& key) const {

@@ -60,5 +60,27 @@ TEST(ClientFolderScan, SeesEachPlaceAsTheDiskWouldAndRemovesOnlyTheTargetsTempor
   }
 }
 
+// A tree of many folders is read on several threads: every mark still lands on its own target.
+TEST(ClientFolderScan, ManyFoldersAreEachReadOnce) {
+  testing_support::TempDir dir;
+  constexpr int kFolders = 300;
+  std::vector<fs::path::string_type> targets;
+  for (int i = 0; i < kFolders; ++i) {
+    const fs::path folder = dir / ("f" + std::to_string(i));
+    if (i % 3 != 0) {
+      Write(folder / "here.dat");
+      Write(folder / "here.dat.part-Ab12Cd");
+    }
+    targets.push_back((folder / "here.dat").native());
+    targets.push_back((folder / "gone.dat").native());
+  }
+  const FolderScan scan = ScanClientFolders(targets);
+  for (int i = 0; i < kFolders; ++i) {
+    EXPECT_EQ(scan.seen[2 * i], i % 3 != 0 ? Seen::PlainFile : Seen::Missing) << i;
+    EXPECT_EQ(scan.seen[2 * i + 1], Seen::Missing) << i;
+  }
+  EXPECT_EQ(scan.removedTemporaries, 200u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "engine/formats/Sha256.h"
 
+#include <array>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/formats/LowercaseHex.h"
 
@@ -16,13 +18,12 @@ std::optional<Sha256Digest> ParseSha256(std::string_view text) {
     return std::nullopt;
   }
   // Lists may write the digits in either case, as they do for MD5.
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'F') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+  std::array<char, 2 * std::tuple_size_v<Sha256Digest>> lower{};
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[i];
+    lower[i] = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  if (!ParseLowercaseHex(lower, digest)) {
+  if (!ParseLowercaseHex(std::string_view(lower.data(), lower.size()), digest)) {
     return std::nullopt;
   }
   return digest;

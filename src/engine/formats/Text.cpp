@@ -1,5 +1,7 @@
 #include "engine/formats/Text.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -160,6 +162,7 @@ bool IsValidUtf8(std::string_view utf8) {
 
 CappedText<std::u16string> FromUtf8(std::string_view utf8) {
   std::u16string out;
+  out.reserve(std::min(utf8.size(), kMaxTextUnits));  // never more units than bytes
   bool cut = false;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = DecodeUtf8(utf8, pos);
@@ -175,6 +178,7 @@ CappedText<std::u16string> FromUtf8(std::string_view utf8) {
 
 CappedText<std::string> ToUtf8(std::u16string_view utf16) {
   std::string out;
+  out.reserve(std::min(utf16.size(), kMaxTextUnits));
   bool cut = false;
   for (std::size_t pos = 0; pos < utf16.size();) {
     const char32_t cp = DecodeUtf16(utf16, pos);

@@ -231,7 +231,7 @@ ListResult ParseUpdateList(std::string body, std::vector<std::u16string>* tooLon
   if (count > budget.Limit() / sizeof(File) || !budget.Charge(count * sizeof(File))) {
     return tooMany();
   }
-  parsed.files.reserve(count);
+  parsed.files.reserve(count + 1);  // and the end sentinel the run adds
   for (; node; node = node.next_sibling()) {
     std::u16string path = Path(node, tooLong);
     const auto size = ReadSize(node.attribute("size"));

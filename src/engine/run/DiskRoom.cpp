@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "engine/formats/DiskPath.h"
 #include "platform/Files.h"
@@ -25,7 +27,7 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 }
 
 // The bytes a file that is replaced gives back; nothing for a folder or a missing file.
-std::uint64_t ReplacedBytes(const std::filesystem::path& target) {
+std::uint64_t ReplacedBytes(const std::string& target) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return 0;
@@ -39,24 +41,32 @@ std::optional<DiskShortfall> FindDiskShortfall(const std::vector<File>& files,
                                                const std::filesystem::path& clientFolder,
                                                std::uint64_t reserveBytes) {
   std::map<std::uint64_t, DiskNeed> needs;  // by file system
-  std::map<std::filesystem::path, std::uint64_t> folderDisks;
+  // Path texts, not path objects: a fresh install of tens of thousands of files would spend
+  // more on splitting paths than on the calls below.
+  std::map<std::string, std::uint64_t, std::less<>> folderDisks;
   for (const File& entry : files) {
     if (entry.current || entry.end || entry.skipped || !entry.decodedSize) {
       continue;
     }
     const auto decoded = static_cast<std::uint64_t>(*entry.decodedSize);
-    const std::filesystem::path target = ClientPath(clientFolder, entry.path);
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string target = ClientPathText(clientFolder, entry.path);
+    const std::size_t slash = target.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? std::string_view(".")
+                                   : std::string_view(target).substr(0, slash == 0 ? 1 : slash);
     auto disk = folderDisks.find(folder);
     if (disk == folderDisks.end()) {
-      disk = folderDisks.emplace(folder, platform::FileSystemOf(folder)).first;
+      disk =
+          folderDisks.emplace(folder, platform::FileSystemOf(std::filesystem::path(folder))).first;
     }
     DiskNeed& need = needs[disk->second];
     if (need.folder.empty()) {
-      need.folder = folder;
+      need.folder = std::filesystem::path(folder);
     }
-    need.growth = SaturatingAdd(need.growth, decoded - std::min(decoded, ReplacedBytes(target)));
+    // What the scan before the check saw needs no second look: nothing there gives nothing back.
+    const bool nothingThere = entry.seen == SeenOnDisk::Missing || entry.seen == SeenOnDisk::Folder;
+    const std::uint64_t replaced = nothingThere ? 0 : ReplacedBytes(target);
+    need.growth = SaturatingAdd(need.growth, decoded - std::min(decoded, replaced));
     need.largest = std::max(need.largest, decoded);
   }
   for (const auto& [device, need] : needs) {

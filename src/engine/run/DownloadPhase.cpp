@@ -70,14 +70,16 @@ bool DownloadFiles(std::vector<File>& files, const DownloadRequest& request,
                    StreamTransfers& transfers, RunReport& report, std::stop_token stop) {
   Fields& fields = report.fields;
   auto Terminated = [&stop] { return stop.stop_requested(); };
-  StreamWriter writer(request.writer, files, transfers);
-  writer.CreateTargetFolders();
-  report.EnterPhase(RunPhase::Download);
   if (files.empty()) {
+    report.EnterPhase(RunPhase::Download);
     report.ShowStatus(kMsgUpToDate);
     report.ApplyFields();
     return true;
   }
+  // Only now: the writer's decoders start a thread per core.
+  StreamWriter writer(request.writer, files, transfers);
+  writer.CreateTargetFolders();
+  report.EnterPhase(RunPhase::Download);
 
   // The game executable's folder, with every missing parent.
   const std::filesystem::path& clientFolder = request.writer.clientFolder;

@@ -148,9 +148,9 @@ bool StreamWriter::OpenTarget(bool first) {
 }
 
 std::uint64_t StreamWriter::DiskOf(const std::filesystem::path& folder) {
-  auto device = folderDisks_.find(folder);
+  auto device = folderDisks_.find(folder.native());
   if (device == folderDisks_.end()) {
-    device = folderDisks_.emplace(folder, platform::FileSystemOf(folder)).first;
+    device = folderDisks_.emplace(folder.native(), platform::FileSystemOf(folder)).first;
   }
   return device->second;
 }
@@ -275,9 +275,9 @@ bool StreamWriter::Commit() {
       continue;
     }
     const ReadyFile& file = ready_[i];
-    if (auto in = FolderOf(file.target); in != folder) {
+    if (auto in = FolderOf(file.target); in.native() != folder.native()) {
       folder = std::move(in);
-      changedFolders_.insert(folder);
+      changedFolders_.insert(folder.native());
     }
     lastFinished_ = file.target;
   }
@@ -350,7 +350,8 @@ void StreamWriter::Discard() {
 
 bool StreamWriter::MakeNamesDurable() {
   std::map<std::uint64_t, std::filesystem::path> systems;
-  for (const auto& folder : changedFolders_) {
+  for (const auto& text : changedFolders_) {
+    const std::filesystem::path folder(text);
     systems.emplace(DiskOf(folder), folder);
   }
   for (const auto& [device, folder] : systems) {
@@ -520,7 +521,7 @@ void StreamWriter::CreateTargetFolders() {
       events_.ShowProblem(FileFailed(folder, code, Reason("Cannot create the folder", disk, code)));
       continue;
     }
-    changedFolders_.insert(FolderOf(disk));
+    changedFolders_.insert(FolderOf(disk).native());
   }
 }
 

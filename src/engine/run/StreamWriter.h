@@ -146,8 +146,10 @@ class StreamWriter {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::uint64_t writtenOfCurrent_ = 0;
-  std::map<std::uint64_t, DiskSpace> diskSpaces_;               // by file system
-  std::map<std::filesystem::path, std::uint64_t> folderDisks_;  // the file system of a folder
+  std::map<std::uint64_t, DiskSpace> diskSpaces_;  // by file system
+  // The file system of a folder, by the folder's text: comparing path objects part by part cost
+  // more than the writing in a batch of thousands of small files.
+  std::map<std::filesystem::path::string_type, std::uint64_t> folderDisks_;
   // The file system of a folder, asked for once (a folder the player linked elsewhere may be on
   // another disk).
   std::uint64_t DiskOf(const std::filesystem::path& folder);
@@ -164,7 +166,8 @@ class StreamWriter {
   // Renames the ready files; for each, 0 or the errno of its failed rename.
   std::vector<int> PutInPlace() const;
   std::filesystem::path lastFinished_;
-  std::set<std::filesystem::path> changedFolders_;  // received a name: flushed at the end
+  // Received a name: flushed at the end.
+  std::set<std::filesystem::path::string_type> changedFolders_;
   std::u16string failedPath_;
   std::u16string failedDetails_;
   std::size_t responseEnd_ = static_cast<std::size_t>(-1);  // see LimitResponse
