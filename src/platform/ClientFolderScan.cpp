@@ -42,7 +42,8 @@ constexpr std::size_t kMostThreads = 4;
 // Reads one folder: marks what stands at each of its targets' places, removes their temporaries,
 // and returns how many went.
 std::size_t ScanFolder(FolderNames& folderNames, std::vector<Seen>& seen) {
-  auto& [folder, names] = folderNames;
+  const std::string_view folder = folderNames.first;
+  std::vector<Named>& names = folderNames.second;
   std::sort(names.begin(), names.end());
   const auto sameName = [&names](std::string_view name) {
     return std::equal_range(names.begin(), names.end(), Named{name, 0},
