@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/Md5.h"
 #include "engine/run/StreamWriter.h"
 
@@ -37,11 +36,10 @@ const std::vector<Listed>& Client() {
   return client;
 }
 
-class Silent final : public engine::StreamWriter::Events, public engine::Dialogs {
+class Silent final : public engine::StreamWriter::Events {
  public:
   void TargetOpened(const engine::File&, bool) override {}
   void ShowProblem(const engine::RunProblem&) override {}
-  void ShowMessageBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {}
 };
 
 std::string HashText(const std::string& bytes) {
@@ -80,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return -1;
   }
   static Silent silent;
-  engine::SetDialogs(&silent);
   const fs::path& folder = Folder();
   fs::remove_all(folder);
   fs::create_directories(folder);

@@ -7,18 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "engine/formats/Dialogs.h"
 #include "engine/formats/DiskPath.h"
 #include "engine/formats/UpdateListSafety.h"
 
 namespace {
-
-// Warnings about over-long paths are part of reading; they need not reach a terminal here.
-class SilentDialogs final : public engine::Dialogs {
- public:
-  void ShowMessageBox(const std::u16string&, const std::u16string&, engine::DialogIcon) override {}
-};
 
 // Checked independently of the reader's own rule: the path, made into one below a folder,
 // stays below it.
@@ -44,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > engine::kMaxListBytes) {
     return -1;
   }
-  static SilentDialogs dialogs;
-  engine::SetDialogs(&dialogs);
+  // Over-long paths are reported to the caller as part of reading.
+  std::vector<std::u16string> tooLong;
   const engine::ListResult read =
-      engine::ReadUpdateList(std::string(reinterpret_cast<const char*>(data), size));
+      engine::ReadUpdateList(std::string(reinterpret_cast<const char*>(data), size), &tooLong);
   if (!read) {
     if (read.Error().message.empty()) {
       std::abort();  // every refusal says why
@@ -60,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const engine::File& file : read->files) {
     if (!StaysInside(file.path) || !file.hashValid || file.size < 0 ||
-        (file.decodedSize && *file.decodedSize < 0) || file.current || file.end || file.skipped) {
+        (file.decodedSize && *file.decodedSize < 0) || file.current || file.end || file.skipped ||
+        file.seen != engine::SeenOnDisk::Unknown) {
       std::abort();
     }
   }
