@@ -49,8 +49,7 @@ std::size_t ScanFolder(FolderNames& folderNames, std::vector<Seen>& seen) {
     return std::equal_range(names.begin(), names.end(), Named{name, 0},
                             [](const Named& a, const Named& b) { return a.first < b.first; });
   };
-  const std::string opened = folder.empty() ? std::string(".") : std::string(folder);
-  DIR* directory = ::opendir(opened.c_str());
+  DIR* directory = ::opendir(std::string(folder).c_str());
   if (directory == nullptr) {
     if (errno != ENOENT && errno != ENOTDIR) {
       for (const auto& [name, index] : names) {
@@ -101,6 +100,14 @@ std::size_t ScanEvery(const std::vector<FolderNames*>& folders, std::size_t firs
 
 }  // namespace
 
+std::string_view FolderOfPathText(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    return ".";
+  }
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 FolderScan ScanClientFolders(const std::vector<std::string>& targets) {
   FolderScan scan;
   scan.seen.assign(targets.size(), Seen::Missing);
@@ -108,12 +115,8 @@ FolderScan ScanClientFolders(const std::vector<std::string>& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const std::string_view text = targets[i];
     const std::size_t slash = text.rfind('/');
-    // A file at the root keeps "/" as its folder; a bare name is in the working folder.
-    const std::string_view folder = slash == std::string_view::npos
-                                        ? std::string_view()
-                                        : text.substr(0, slash == 0 ? 1 : slash);
-    byFolder[folder].emplace_back(slash == std::string_view::npos ? text : text.substr(slash + 1),
-                                  i);
+    byFolder[FolderOfPathText(text)].emplace_back(
+        slash == std::string_view::npos ? text : text.substr(slash + 1), i);
   }
   std::vector<FolderNames*> folders;
   folders.reserve(byFolder.size());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,9 @@ struct FolderScan {
   std::size_t removedTemporaries = 0;
   std::vector<Seen> seen;  // one for each target, in their order
 };
+
+// The folder of a native path text: "/" for a file at the root, "." for a bare name.
+std::string_view FolderOfPathText(std::string_view path);
 
 // Reads each folder of `targets` once (native path texts). Temporaries of the targets
 // ("<name>.part-XXXXXX") that are plain files and not themselves targets are removed.

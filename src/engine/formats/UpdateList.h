@@ -52,6 +52,11 @@ struct File {
   static File EndSentinel();
 };
 
+// The look at the file's folder saw no file at its place (nothing, or a folder).
+inline bool NoFileSeen(const File& file) {
+  return file.seen == SeenOnDisk::Missing || file.seen == SeenOnDisk::Folder;
+}
+
 // The launcher's own entry ("self", second child of the root).
 struct SelfEntry {
   std::u16string path;

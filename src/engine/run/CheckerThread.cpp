@@ -87,7 +87,7 @@ void TCheckerThread::Check() {
     if (entry->end) {
       return;
     }
-    if (entry->seen == SeenOnDisk::Missing || entry->seen == SeenOnDisk::Folder) {
+    if (NoFileSeen(*entry)) {
       continue;  // no file there: fetched
     }
     const bool hashed = !entry->once && (fullCheck || entry->critical);

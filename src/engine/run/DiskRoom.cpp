@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/formats/DiskPath.h"
+#include "platform/ClientFolderScan.h"
 #include "platform/Files.h"
 
 namespace engine {
@@ -50,10 +51,7 @@ std::optional<DiskShortfall> FindDiskShortfall(const std::vector<File>& files,
     }
     const auto decoded = static_cast<std::uint64_t>(*entry.decodedSize);
     const std::string target = ClientPathText(clientFolder, entry.path);
-    const std::size_t slash = target.rfind('/');
-    const std::string_view folder =
-        slash == std::string::npos ? std::string_view(".")
-                                   : std::string_view(target).substr(0, slash == 0 ? 1 : slash);
+    const std::string_view folder = platform::FolderOfPathText(target);
     auto disk = folderDisks.find(folder);
     if (disk == folderDisks.end()) {
       disk =
@@ -64,8 +62,7 @@ std::optional<DiskShortfall> FindDiskShortfall(const std::vector<File>& files,
       need.folder = std::filesystem::path(folder);
     }
     // What the scan before the check saw needs no second look: nothing there gives nothing back.
-    const bool nothingThere = entry.seen == SeenOnDisk::Missing || entry.seen == SeenOnDisk::Folder;
-    const std::uint64_t replaced = nothingThere ? 0 : ReplacedBytes(target);
+    const std::uint64_t replaced = NoFileSeen(entry) ? 0 : ReplacedBytes(target);
     need.growth = SaturatingAdd(need.growth, decoded - std::min(decoded, replaced));
     need.largest = std::max(need.largest, decoded);
   }
