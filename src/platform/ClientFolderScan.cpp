@@ -18,8 +18,6 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kMarker = ".part-";
-
 // A target's name in its folder, with its place in the caller's order.
 using Named = std::pair<std::string_view, std::size_t>;
 
@@ -69,7 +67,7 @@ std::size_t ScanFolder(FolderNames& folderNames, std::vector<Seen>& seen) {
       }
       continue;  // a target itself, whatever its name looks like
     }
-    const auto marker = name.rfind(kMarker);
+    const auto marker = name.rfind(kTemporaryMarker);
     if (marker == std::string_view::npos) {
       continue;
     }

@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kMarker = ".part-";
 constexpr std::size_t kRandomLength = 6;
 
 bool IsAlphanumeric(char c) {
@@ -20,7 +19,7 @@ bool IsAlphanumeric(char c) {
 }  // namespace
 
 int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
-  std::string pattern = target.native() + std::string(kMarker) + "XXXXXX";
+  std::string pattern = target.native() + std::string(kTemporaryMarker) + "XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) {
     temporary = std::move(pattern);
@@ -29,11 +28,12 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view targetName) {
-  if (name.size() != targetName.size() + kMarker.size() + kRandomLength ||
-      !name.starts_with(targetName) || name.substr(targetName.size(), kMarker.size()) != kMarker) {
+  if (name.size() != targetName.size() + kTemporaryMarker.size() + kRandomLength ||
+      !name.starts_with(targetName) ||
+      name.substr(targetName.size(), kTemporaryMarker.size()) != kTemporaryMarker) {
     return false;
   }
-  for (const char c : name.substr(targetName.size() + kMarker.size())) {
+  for (const char c : name.substr(targetName.size() + kTemporaryMarker.size())) {
     if (!IsAlphanumeric(c)) {
       return false;
     }

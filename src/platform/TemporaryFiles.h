@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// What stands between a temporary's target name and its six random characters.
+inline constexpr std::string_view kTemporaryMarker = ".part-";
+
 // Creates a fresh temporary beside `target` (mode 0600, open for writing, close-on-exec).
 // Returns its descriptor and sets `temporary`; -1 with errno set when that failed.
 int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary);
